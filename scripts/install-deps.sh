@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when
+# any is missing. Quiet when everything is there. Uses sudo when not root.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libgtest-dev libxtst-dev
+  # the window font (metrics of Arial) and the face for the Chinese texts
+  fonts-liberation2 fonts-wqy-microhei
+  # the virtual display, its window manager, input, screenshots and the tests' tools
+  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick dbus xdg-utils python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q >/dev/null
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

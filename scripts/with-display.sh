@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual X display (Xvfb, 1920x1080, with the
+# openbox window manager), with its own XDG_RUNTIME_DIR and D-Bus session, so
+# that nothing it starts outlives it. Exits with the command's status.
+#   scripts/with-display.sh COMMAND [ARG...]
+set -euo pipefail
+
+display=""
+for n in $(seq 70 160); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "with-display: no free display number" >&2; exit 1; }
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+wm=""
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+export DISPLAY=$display XDG_RUNTIME_DIR=$runtime NO_AT_BRIDGE=1
+openbox >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+
+status=0
+dbus-run-session -- "$@" || status=$?
+exit $status

@@ -1,0 +1,14 @@
+#include "Unit1.h"
+#include "platform/Application.h"
+
+int main()
+{
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (...) {
+        Application->HandleException();
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include "Application.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include <glibmm/exceptionhandler.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include "TextRules.h"
+
+namespace {
+
+std::string ExecutablePath()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("korvane") : path.string();
+}
+
+TApplication application;
+
+} // namespace
+
+TApplication* Application = &application;
+
+TApplication::TApplication() : title_(ApplicationTitle(ExecutablePath())) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize()
+{
+    Glib::set_prgname(Glib::path_get_basename(ExecutablePath()));
+    Glib::set_application_name(title_);
+    if (!gtk_init_check(nullptr, nullptr))
+        throw Exception("Cannot open display " + Glib::getenv("DISPLAY"));
+    Gtk::Main::init_gtkmm_internals();
+    Glib::add_exception_handler([this] { HandleException(); });
+    initialized_ = true;
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form)
+{
+    TForm& created = *form;
+    forms_.push_back(std::move(form));
+    created.DoCreate();
+}
+
+void TApplication::Run()
+{
+    TForm* main = MainForm();
+    if (!main)
+        return;
+    main->Window().signal_hide().connect([] { gtk_main_quit(); });
+    main->Show();
+    gtk_main();
+}
+
+void TApplication::ShowException(const std::string& message)
+{
+    const std::string text = WithFullStop(message);
+    if (!initialized_) {
+        std::cerr << title_ << ": " << text << std::endl;
+        return;
+    }
+    Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+    box.set_title(title_);
+    box.run();
+}
+
+void TApplication::HandleException()
+{
+    std::string message;
+    try {
+        throw;
+    } catch (const Glib::Error& error) {
+        message = error.what();
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+    }
+    ShowException(message);
+}

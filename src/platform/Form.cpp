@@ -1,0 +1,161 @@
+#include "Form.h"
+
+#include <gtkmm/cssprovider.h>
+#include <glibmm/exceptionhandler.h>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+// The top-level window type of a layout: see TForm.
+struct KorvaneForm {
+    GtkWindow parent;
+    gint left;
+    gint top;
+};
+
+struct KorvaneFormClass {
+    GtkWindowClass parent;
+};
+
+enum { PROP_0, PROP_LEFT, PROP_TOP };
+guint createSignal;
+
+G_DEFINE_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
+
+KorvaneForm* Self(gpointer p) { return reinterpret_cast<KorvaneForm*>(p); }
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+{
+    switch (id) {
+    case PROP_LEFT: Self(object)->left = g_value_get_int(value); break;
+    case PROP_TOP: Self(object)->top = g_value_get_int(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+{
+    switch (id) {
+    case PROP_LEFT: g_value_set_int(value, Self(object)->left); break;
+    case PROP_TOP: g_value_set_int(value, Self(object)->top); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+}
+
+// A fixed frame: the window manager offers moving, minimising and closing only.
+void Realize(GtkWidget* widget)
+{
+    GTK_WIDGET_CLASS(korvane_form_parent_class)->realize(widget);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    gdk_window_set_functions(window,
+                             static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    gdk_window_set_decorations(
+        window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                             GDK_DECOR_MINIMIZE));
+}
+
+void korvane_form_class_init(KorvaneFormClass* klass)
+{
+    auto* objectClass = G_OBJECT_CLASS(klass);
+    objectClass->set_property = SetProperty;
+    objectClass->get_property = GetProperty;
+    const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
+    g_object_class_install_property(
+        objectClass, PROP_LEFT,
+        g_param_spec_int("left", "Left", "Screen x of the outer top-left corner", G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(
+        objectClass, PROP_TOP,
+        g_param_spec_int("top", "Top", "Screen y of the outer top-left corner", G_MININT, G_MAXINT, 0, flags));
+    GTK_WIDGET_CLASS(klass)->realize = Realize;
+    createSignal = g_signal_new("create", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                                nullptr, G_TYPE_NONE, 0);
+}
+
+void korvane_form_init(KorvaneForm*) {}
+
+// Every bound event has the shape void(sender): run the handler and let the
+// application report what it raises.
+void Dispatch(GObject* sender, gpointer handler)
+{
+    try {
+        (*static_cast<TForm::Handler*>(handler))(Glib::wrap(GTK_WIDGET(sender)));
+    } catch (...) {
+        Glib::exception_handlers_invoke();
+    }
+}
+
+struct Binding {
+    std::map<std::string, TForm::Handler>* handlers;
+    std::string missing;
+};
+
+void Connect(GtkBuilder*, GObject* object, const gchar* signal, const gchar* handlerName, GObject*,
+             GConnectFlags flags, gpointer data)
+{
+    auto* binding = static_cast<Binding*>(data);
+    const auto found = binding->handlers->find(handlerName);
+    if (found == binding->handlers->end()) {
+        binding->missing = handlerName;
+        return;
+    }
+    g_signal_connect_data(object, signal, G_CALLBACK(Dispatch), &found->second, nullptr, flags);
+}
+
+bool HasResource(const std::string& path)
+{
+    return g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) : handlers_(std::move(handlers))
+{
+    g_type_ensure(korvane_form_get_type());
+    RegisterLabelType();
+
+    const std::string base = "/korvane/" + unit;
+    if (HasResource(base + ".css")) {
+        auto style = Gtk::CssProvider::create();
+        style->load_from_resource(base + ".css");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), style,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    builder_ = Gtk::Builder::create_from_resource(base + ".ui");
+
+    GSList* objects = gtk_builder_get_objects(builder_->gobj());
+    for (GSList* it = objects; it && !window_; it = it->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(it->data, korvane_form_get_type()))
+            builder_->get_widget(gtk_buildable_get_name(GTK_BUILDABLE(it->data)), window_);
+    g_slist_free(objects);
+    if (!window_)
+        throw Exception("The layout " + unit + " has no window");
+
+    Binding binding{&handlers_, {}};
+    gtk_builder_connect_signals_full(builder_->gobj(), Connect, &binding);
+    if (!binding.missing.empty())
+        throw Exception("The layout " + unit + " names a missing handler " + binding.missing);
+
+    window_->signal_delete_event().connect([this](GdkEventAny*) {
+        window_->hide();
+        return true;
+    });
+}
+
+TForm::~TForm()
+{
+    delete window_;
+}
+
+void TForm::DoCreate()
+{
+    g_signal_emit(window_->gobj(), createSignal, 0);
+}
+
+void TForm::Show()
+{
+    auto* form = Self(window_->gobj());
+    window_->set_gravity(Gdk::GRAVITY_NORTH_WEST);
+    window_->move(form->left, form->top);
+    window_->show();
+}

@@ -1,0 +1,202 @@
+#include "Label.h"
+
+#include <gtk/gtk.h>
+
+namespace {
+
+struct KorvaneLabel {
+    GtkLabel parent;
+    GdkWindow* eventWindow;
+    gchar* cursor;
+    gboolean pressed;        // the left button went down inside and is still held
+    gboolean doubleClick;    // the press being held is the second one of a double-click
+};
+
+struct KorvaneLabelClass {
+    GtkLabelClass parent;
+};
+
+enum { PROP_0, PROP_CURSOR };
+guint clickedSignal;
+
+G_DEFINE_TYPE(KorvaneLabel, korvane_label, GTK_TYPE_LABEL)
+
+KorvaneLabel* Self(gpointer p) { return reinterpret_cast<KorvaneLabel*>(p); }
+
+// The size is the one the layout sets (width-request / height-request), never the text's.
+void NoMinimum(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
+void NoMinimumFor(GtkWidget*, gint, gint* minimum, gint* natural) { *minimum = *natural = 0; }
+GtkSizeRequestMode ConstantSize(GtkWidget*) { return GTK_SIZE_REQUEST_CONSTANT_SIZE; }
+
+gboolean Draw(GtkWidget* widget, cairo_t* cr)
+{
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    gtk_render_background(gtk_widget_get_style_context(toplevel), cr, 0, 0, width, height);
+
+    GtkLabel* label = GTK_LABEL(widget);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, gtk_label_get_text(label));
+    pango_layout_set_attributes(layout, gtk_label_get_attributes(label));
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    gtk_render_layout(gtk_widget_get_style_context(widget), cr, 0, 0, layout);
+    g_object_unref(layout);
+    return FALSE;
+}
+
+void Realize(GtkWidget* widget)
+{
+    GTK_WIDGET_CLASS(korvane_label_parent_class)->realize(widget);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+
+    GdkWindowAttr attributes{};
+    attributes.window_type = GDK_WINDOW_CHILD;
+    attributes.wclass = GDK_INPUT_ONLY;
+    attributes.x = allocation.x;
+    attributes.y = allocation.y;
+    attributes.width = allocation.width;
+    attributes.height = allocation.height;
+    attributes.event_mask = gtk_widget_get_events(widget) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK;
+    int mask = GDK_WA_X | GDK_WA_Y;
+    auto* self = Self(widget);
+    if (self->cursor) {
+        attributes.cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), self->cursor);
+        if (attributes.cursor)
+            mask |= GDK_WA_CURSOR;
+    }
+    self->eventWindow = gdk_window_new(gtk_widget_get_parent_window(widget), &attributes, mask);
+    gtk_widget_register_window(widget, self->eventWindow);
+    if (attributes.cursor)
+        g_object_unref(attributes.cursor);
+}
+
+void Unrealize(GtkWidget* widget)
+{
+    auto* self = Self(widget);
+    if (self->eventWindow) {
+        gtk_widget_unregister_window(widget, self->eventWindow);
+        gdk_window_destroy(self->eventWindow);
+        self->eventWindow = nullptr;
+    }
+    GTK_WIDGET_CLASS(korvane_label_parent_class)->unrealize(widget);
+}
+
+void Map(GtkWidget* widget)
+{
+    GTK_WIDGET_CLASS(korvane_label_parent_class)->map(widget);
+    if (Self(widget)->eventWindow)
+        gdk_window_show(Self(widget)->eventWindow);
+}
+
+void Unmap(GtkWidget* widget)
+{
+    if (Self(widget)->eventWindow)
+        gdk_window_hide(Self(widget)->eventWindow);
+    Self(widget)->pressed = FALSE;
+    GTK_WIDGET_CLASS(korvane_label_parent_class)->unmap(widget);
+}
+
+void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation)
+{
+    GTK_WIDGET_CLASS(korvane_label_parent_class)->size_allocate(widget, allocation);
+    if (Self(widget)->eventWindow)
+        gdk_window_move_resize(Self(widget)->eventWindow, allocation->x, allocation->y, allocation->width,
+                               allocation->height);
+}
+
+gboolean ButtonPress(GtkWidget* widget, GdkEventButton* event)
+{
+    if (event->button != GDK_BUTTON_PRIMARY)
+        return FALSE;
+    auto* self = Self(widget);
+    // X delivers a double-click as press, release, press, double-press, release:
+    // the double-press marks the second press so that its release opens nothing.
+    if (event->type == GDK_BUTTON_PRESS)
+        self->pressed = TRUE;
+    else if (event->type == GDK_2BUTTON_PRESS)
+        self->doubleClick = TRUE;
+    return TRUE;
+}
+
+gboolean ButtonRelease(GtkWidget* widget, GdkEventButton* event)
+{
+    if (event->button != GDK_BUTTON_PRIMARY)
+        return FALSE;
+    auto* self = Self(widget);
+    const bool inside = event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
+                        event->y < gtk_widget_get_allocated_height(widget);
+    const bool click = self->pressed && !self->doubleClick && inside;
+    self->pressed = FALSE;
+    self->doubleClick = FALSE;
+    if (click)
+        g_signal_emit(widget, clickedSignal, 0);
+    return TRUE;
+}
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+{
+    if (id != PROP_CURSOR) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    g_free(Self(object)->cursor);
+    Self(object)->cursor = g_value_dup_string(value);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+{
+    if (id != PROP_CURSOR) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    g_value_set_string(value, Self(object)->cursor);
+}
+
+void Finalize(GObject* object)
+{
+    g_free(Self(object)->cursor);
+    G_OBJECT_CLASS(korvane_label_parent_class)->finalize(object);
+}
+
+void korvane_label_class_init(KorvaneLabelClass* klass)
+{
+    auto* objectClass = G_OBJECT_CLASS(klass);
+    objectClass->set_property = SetProperty;
+    objectClass->get_property = GetProperty;
+    objectClass->finalize = Finalize;
+    g_object_class_install_property(
+        objectClass, PROP_CURSOR,
+        g_param_spec_string("cursor", "Cursor", "Name of the pointer shape shown over the label", nullptr,
+                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+
+    auto* widgetClass = GTK_WIDGET_CLASS(klass);
+    widgetClass->get_request_mode = ConstantSize;
+    widgetClass->get_preferred_width = NoMinimum;
+    widgetClass->get_preferred_height = NoMinimum;
+    widgetClass->get_preferred_width_for_height = NoMinimumFor;
+    widgetClass->get_preferred_height_for_width = NoMinimumFor;
+    widgetClass->draw = Draw;
+    widgetClass->realize = Realize;
+    widgetClass->unrealize = Unrealize;
+    widgetClass->map = Map;
+    widgetClass->unmap = Unmap;
+    widgetClass->size_allocate = SizeAllocate;
+    widgetClass->button_press_event = ButtonPress;
+    widgetClass->button_release_event = ButtonRelease;
+
+    clickedSignal = g_signal_new("clicked", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                                 nullptr, G_TYPE_NONE, 0);
+}
+
+void korvane_label_init(KorvaneLabel*) {}
+
+} // namespace
+
+void RegisterLabelType()
+{
+    g_type_ensure(korvane_label_get_type());
+}

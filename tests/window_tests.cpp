@@ -1,0 +1,371 @@
+// The main window and the application object, in the test process, on a real
+// X display with the local site serving the start page.
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gdk/gdktestutils.h>
+#include <webkit2/webkit2.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+
+#include "Input.h"
+#include "Loop.h"
+#include "TestSite.h"
+#include "Unit1.h"
+#include "platform/Application.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TestSite* site;
+const std::string startTarget = std::string(TEST_START_PAGE).substr(std::string(TEST_START_PAGE).find("/r/"));
+
+struct ErrorBox {
+    std::string text;
+    std::string title;
+    GtkMessageType type;
+    bool onlyOk;
+    bool modal;
+};
+
+// Runs `action`, answering with OK every message box that opens meanwhile, and
+// returns what the boxes showed.
+std::vector<ErrorBox> CaptureErrorBoxes(const std::function<void()>& action)
+{
+    std::vector<ErrorBox> boxes;
+    const guint watch = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* seen = static_cast<std::vector<ErrorBox>*>(data);
+            GList* toplevels = gtk_window_list_toplevels();
+            for (GList* it = toplevels; it; it = it->next) {
+                if (!GTK_IS_MESSAGE_DIALOG(it->data) || !gtk_widget_get_mapped(GTK_WIDGET(it->data)))
+                    continue;
+                auto* dialog = GTK_DIALOG(it->data);
+                gchar* text = nullptr;
+                GtkMessageType type;
+                g_object_get(dialog, "text", &text, "message-type", &type, nullptr);
+                const bool onlyOk = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_OK) &&
+                                    !gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL) &&
+                                    !gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CLOSE);
+                seen->push_back({text ? text : "", gtk_window_get_title(GTK_WINDOW(dialog)), type, onlyOk,
+                                 static_cast<bool>(gtk_window_get_modal(GTK_WINDOW(dialog)))});
+                g_free(text);
+                gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+            }
+            g_list_free(toplevels);
+            return G_SOURCE_CONTINUE;
+        },
+        &boxes);
+    action();
+    RunLoopFor(100ms);
+    g_source_remove(watch);
+    return boxes;
+}
+
+void ExpectOneErrorBox(const std::vector<ErrorBox>& boxes, const std::string& text)
+{
+    ASSERT_EQ(boxes.size(), 1u) << "expected one error box saying \"" << text << '"';
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].title, Application->Title());
+    EXPECT_EQ(boxes[0].type, GTK_MESSAGE_ERROR);
+    EXPECT_TRUE(boxes[0].onlyOk);
+    EXPECT_TRUE(boxes[0].modal);
+}
+
+bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWidget*) { return false; })
+{
+    GList* toplevels = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* it = toplevels; it; it = it->next)
+        shown = shown || (gtk_widget_get_visible(GTK_WIDGET(it->data)) && !except(GTK_WIDGET(it->data)));
+    g_list_free(toplevels);
+    return shown;
+}
+
+void ShowAndWait(TForm& form)
+{
+    form.Show();
+    ASSERT_TRUE(RunLoopUntil([&] { return form.Window().get_mapped(); }));
+    RunLoopFor(200ms);
+}
+
+// The window as laid out: every control's rectangle in the client area and its text.
+TEST(MainWindow, MatchesItsLayoutTable)
+{
+    TForm1 form;
+    ShowAndWait(form);
+    Gtk::Window& window = form.Window();
+
+    EXPECT_EQ(window.get_title(), "Korvane IP地址修改器 IP更改软件");
+    EXPECT_FALSE(window.get_resizable());
+    int width = 0, height = 0;
+    window.get_size(width, height);
+    EXPECT_EQ(width, 1208);
+    EXPECT_EQ(height, 650);
+
+    struct Row {
+        Gtk::Widget* control;
+        const char* name;
+        int left, top, width, height;
+        Glib::ustring text;
+    };
+    const Row table[] = {
+        {form.Label1, "Label1", 496, 16, 57, 13, "MAC："},
+        {form.Label2, "Label2", 920, 8, 113, 13, "请输入网址"},
+        {form.Label3, "Label3", 16, 16, 433, 33, "在网络中需要高手帮助？  点击查看"},
+        {form.Label4, "Label4", 16, 72, 441, 33, "想做稳定长久的网赚项目？ 点击查看"},
+        {form.Edit1, "Edit1", 560, 12, 121, 21, ""},
+        {form.CheckBox1, "CheckBox1", 496, 48, 153, 17, "是否使用代理IP"},
+        {form.CheckBox2, "CheckBox2", 496, 80, 161, 17, "是否启动爬行模式"},
+        {form.CheckBox3, "CheckBox3", 496, 112, 169, 17, "是否准备随时更改IP"},
+        {form.CheckBox4, "CheckBox4", 696, 48, 185, 17, "是否开启验证码识别功能"},
+        {form.Button1, "Button1", 696, 104, 75, 25, "启动"},
+        {form.Button2, "Button2", 792, 104, 75, 25, "停止"},
+        {form.CheckBox5, "CheckBox5", 696, 80, 185, 17, "随机更换"},
+        {form.CppWebBrowser1, "CppWebBrowser1", -8, 128, 1209, 505, ""},
+        {form.Edit2, "Edit2", 928, 40, 273, 21, "http://localhost:" + std::to_string(TEST_PORT) + "/"},
+        {form.Button3, "Button3", 928, 72, 75, 25, "进入"},
+    };
+
+    std::vector<Gtk::Widget*> stacking = form.Label1->get_parent()->get_children();
+    ASSERT_EQ(stacking.size(), std::size(table)) << "the client area holds exactly the tabled controls";
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const Row& row = table[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(stacking[i], row.control) << "created in table order, so stacked in it";
+        const auto area = row.control->get_allocation();
+        EXPECT_EQ(area.get_x(), row.left);
+        EXPECT_EQ(area.get_y(), row.top);
+        EXPECT_EQ(area.get_width(), row.width);
+        EXPECT_EQ(area.get_height(), row.height);
+        EXPECT_TRUE(row.control->get_visible() && row.control->is_sensitive());
+
+        Glib::ustring text;
+        if (auto* label = dynamic_cast<Gtk::Label*>(row.control))
+            text = label->get_text();
+        else if (auto* edit = dynamic_cast<Gtk::Entry*>(row.control))
+            text = edit->get_text();
+        else if (auto* button = dynamic_cast<Gtk::Button*>(row.control))
+            text = button->get_label();
+        EXPECT_EQ(text, row.text);
+        if (auto* box = dynamic_cast<Gtk::CheckButton*>(row.control)) {
+            EXPECT_FALSE(box->get_active());
+        }
+    }
+}
+
+// The two link texts: red, underlined, 19 pixels, with the hand cursor.
+TEST(MainWindow, LinkTextsAreRedUnderlinedAndShowTheHandCursor)
+{
+    TForm1 form;
+    ShowAndWait(form);
+    for (TLabel* label : {form.Label3, form.Label4}) {
+        SCOPED_TRACE(label->get_text());
+        PangoAttrList* attributes = gtk_label_get_attributes(label->gobj());
+        ASSERT_NE(attributes, nullptr);
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+        auto* colour = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+        auto* underline = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE));
+        auto* font = reinterpret_cast<PangoAttrFontDesc*>(pango_attr_iterator_get(it, PANGO_ATTR_FONT_DESC));
+        ASSERT_TRUE(colour && underline && font);
+        EXPECT_EQ(colour->color.red, 0xffff);
+        EXPECT_EQ(colour->color.green, 0);
+        EXPECT_EQ(colour->color.blue, 0);
+        EXPECT_EQ(underline->value, PANGO_UNDERLINE_SINGLE);
+        EXPECT_TRUE(pango_font_description_get_size_is_absolute(font->desc));
+        EXPECT_EQ(pango_font_description_get_size(font->desc), 19 * PANGO_SCALE);
+        pango_attr_iterator_destroy(it);
+
+        gchar* cursor = nullptr;
+        g_object_get(label->gobj(), "cursor", &cursor, nullptr);
+        EXPECT_STREQ(cursor, "pointer");
+        g_free(cursor);
+        EXPECT_FALSE(label->get_can_focus());
+    }
+}
+
+// Placed by its own layout, frame included, on every run, wherever it was moved.
+TEST(MainWindow, OpensWithItsOuterTopLeftCornerAt203And158)
+{
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TForm1 form;
+        ShowAndWait(form);
+        GdkRectangle frame;
+        ASSERT_TRUE(RunLoopUntil([&] {
+            gdk_window_get_frame_extents(form.Window().get_window()->gobj(), &frame);
+            return frame.x == 203 && frame.y == 158;
+        }, 3s)) << "frame at " << frame.x << "," << frame.y;
+        form.Window().move(20, 20);
+        RunLoopFor(200ms);
+    }
+}
+
+// The start page is asked for once, while the window is built and before it is shown.
+TEST(MainWindow, RequestsTheStartPageOnceWhileBeingCreated)
+{
+    const int before = site->Count(startTarget);
+    TForm1 form;
+    form.DoCreate();
+    ASSERT_TRUE(site->WaitFor(startTarget, before + 1));
+    EXPECT_FALSE(form.Window().get_visible()) << "requested before the window was shown";
+    const auto requests = site->Requests();
+    EXPECT_EQ(requests.back().method, "GET");
+
+    ShowAndWait(form);
+    RunLoopFor(1s);
+    EXPECT_EQ(site->Count(startTarget), before + 1);
+    EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), std::string(TEST_START_PAGE));
+}
+
+TEST(ErrorReporting, ShowsTheMessageOfEveryPlatformErrorAndAnEmptyBoxForOthers)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Exception", [] { throw Exception("Navigation failed"); }, "Navigation failed."},
+        {"Exception ending in '!'", [] { throw Exception("Stop!"); }, "Stop!"},
+        {"std::exception", [] { throw std::runtime_error("bad address: "); }, "bad address: "},
+        {"Glib::Error", [] { throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "无法打开"); }, "无法打开."},
+        {"an int", [] { throw 42; }, ""},
+        {"a string literal", [] { throw "not a platform error"; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectOneErrorBox(CaptureErrorBoxes([&] {
+            try {
+                c.raise();
+            } catch (...) {
+                Application->HandleException();
+            }
+        }), c.shown);
+    }
+}
+
+// A small form whose creation and button handlers do what a test asks.
+class TFaultyForm : public TForm {
+public:
+    static inline std::function<void()> onCreate = [] {};
+    static inline std::function<void()> onRaise = [] {};
+    TButton* Raise;
+
+    TFaultyForm() : TFaultyForm({{"FormCreate", [](TObject*) { onCreate(); }},
+                                 {"RaiseClick", [](TObject*) { onRaise(); }}})
+    {
+    }
+
+protected:
+    explicit TFaultyForm(std::map<std::string, Handler> handlers) : TForm("Faulty", std::move(handlers))
+    {
+        FindComponent(Raise, "Raise");
+    }
+};
+
+TEST(ErrorReporting, AnErrorInFormCreateIsReportedAndTheWindowIsStillCreated)
+{
+    TFaultyForm::onCreate = [] { throw Exception("Cannot load the start page"); };
+    TFaultyForm form;
+    ExpectOneErrorBox(CaptureErrorBoxes([&] { form.DoCreate(); }), "Cannot load the start page.");
+    TFaultyForm::onCreate = [] {};
+    ShowAndWait(form);
+    EXPECT_TRUE(form.Window().get_mapped());
+}
+
+TEST(ErrorReporting, AnErrorInAHandlerIsReportedAndTheLoopGoesOn)
+{
+    TFaultyForm form;
+    ShowAndWait(form);
+    int raised = 0;
+    TFaultyForm::onRaise = [&] {
+        ++raised;
+        throw std::runtime_error("click " + std::to_string(raised));
+    };
+
+    std::vector<ErrorBox> boxes;
+    bool loopReturned = false;
+    boxes = CaptureErrorBoxes([&] {
+        // The clicks happen inside the application's own loop, which must outlive both errors.
+        Glib::signal_timeout().connect_once([&] { Click(*form.Raise); }, 100);
+        Glib::signal_timeout().connect_once([&] { Click(*form.Raise); }, 1500);
+        Glib::signal_timeout().connect_once([] { gtk_main_quit(); }, 3000);
+        gtk_main();
+        loopReturned = true;
+    });
+    TFaultyForm::onRaise = [] {};
+    EXPECT_TRUE(loopReturned);
+    ASSERT_EQ(raised, 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "click 1.");
+    EXPECT_EQ(boxes[1].text, "click 2.");
+}
+
+class TMissingLayout : public TForm {
+public:
+    TMissingLayout() : TForm("NoSuchUnit", {}) {}
+};
+
+class TMissingHandler : public TForm {
+public:
+    TMissingHandler() : TForm("Faulty", {{"FormCreate", [](TObject*) {}}}) {}
+};
+
+class TMissingComponent : public TFaultyForm {
+public:
+    TButton* Absent = nullptr;
+    TMissingComponent() { FindComponent(Absent, "Absent"); }
+};
+
+template <class Form>
+std::vector<ErrorBox> CreateThroughTheApplication()
+{
+    return CaptureErrorBoxes([] {
+        try {
+            Form* form = nullptr;
+            Application->CreateForm(form);
+            ADD_FAILURE() << "the form was created";
+        } catch (...) {
+            Application->HandleException();
+        }
+    });
+}
+
+TEST(ErrorReporting, AFormThatCannotBeCreatedIsReportedOnceAndNeverShown)
+{
+    struct Case {
+        const char* what;
+        std::vector<ErrorBox> (*create)();
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing layout", CreateThroughTheApplication<TMissingLayout>, "/korvane/NoSuchUnit.ui"},
+        {"missing handler", CreateThroughTheApplication<TMissingHandler>, "missing handler RaiseClick"},
+        {"missing control", CreateThroughTheApplication<TMissingComponent>, "Component Absent is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto boxes = c.create();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].type, GTK_MESSAGE_ERROR);
+        EXPECT_FALSE(AnyWindowShownBut()) << "no window is shown";
+        EXPECT_EQ(Application->MainForm(), nullptr);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Application->Initialize();
+    TestSite localSite(TEST_PORT);
+    site = &localSite;
+    return RUN_ALL_TESTS();
+}
