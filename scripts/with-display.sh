@@ -16,7 +16,9 @@ chmod 700 "$runtime"
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 wm=""
+bus=""
 cleanup() {
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
@@ -30,6 +32,11 @@ openbox >/dev/null 2>&1 &
 wm=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
 
+# A private session bus; its daemon's chatter stays out of the command's output.
+bus_info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null)
+export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus_info")
+bus=$(sed -n 2p <<<"$bus_info")
+
 status=0
-dbus-run-session -- "$@" || status=$?
+"$@" || status=$?
 exit $status

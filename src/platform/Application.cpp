@@ -33,8 +33,10 @@ void TApplication::Initialize()
 {
     Glib::set_prgname(Glib::path_get_basename(ExecutablePath()));
     Glib::set_application_name(title_);
-    if (!gtk_init_check(nullptr, nullptr))
-        throw Exception("Cannot open display " + Glib::getenv("DISPLAY"));
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const std::string display = Glib::getenv("DISPLAY");
+        throw Exception(display.empty() ? "Cannot open display" : "Cannot open display " + display);
+    }
     Gtk::Main::init_gtkmm_internals();
     Glib::add_exception_handler([this] { HandleException(); });
     initialized_ = true;

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The real program, started as a user starts it, on the current X display
+(with a window manager), loading its pages from the local site.
+
+    program_tests.py PROGRAM PORT START_PAGE DEFAULT_ADDRESS
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM, PORT, START_PAGE, DEFAULT_ADDRESS = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+SITE = f"http://127.0.0.1:{PORT}"
+START_TARGET = START_PAGE[START_PAGE.index("/r/"):]
+CAPTION = "Korvane IP地址修改器 IP更改软件"
+
+# Middles of controls in the client area.
+EDIT1 = (620, 22)
+EDIT2 = (1064, 50)
+BUTTON1, BUTTON2, BUTTON3 = (733, 116), (829, 116), (965, 84)
+CHECKBOXES = [(502, 56), (502, 88), (502, 118), (702, 56), (702, 88)]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
+
+
+class Site:
+    def __init__(self):
+        handle, self.log = tempfile.mkstemp(prefix="korvane-site-")
+        os.close(handle)
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "support", "site.py"), str(PORT), self.log])
+        if not self.wait(lambda: self.text().startswith("READY"), 10):
+            raise RuntimeError(f"the local site did not start on port {PORT}")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        os.unlink(self.log)
+
+    def text(self):
+        with open(self.log, encoding="utf-8") as log:
+            return log.read()
+
+    def requests(self):
+        return [line.split("\t") for line in self.text().splitlines() if "\t" in line]
+
+    def count(self, target, host=None):
+        return sum(1 for r in self.requests() if r[1] == target and (host is None or r[2] == host))
+
+    @staticmethod
+    def wait(condition, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return True
+            time.sleep(0.05)
+        return condition()
+
+
+class Program:
+    """One run of the program; its window is found by its caption."""
+
+    def __init__(self, *args, env=None):
+        self.process = subprocess.Popen([PROGRAM, *args], env=env, start_new_session=True,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # Polled rather than "search --sync": xdotool gives up when a window it is
+        # looking at disappears, as the windows of an earlier run may.
+        found = []
+        Site.wait(lambda: found.extend(self.visible_windows(CAPTION)) or found, 30)
+        if not found:
+            self.kill()
+            raise AssertionError("the window did not appear")
+        self.window = found[0]
+        Site.wait(lambda: self.client_origin() is not None, 5)
+
+    def client_origin(self):
+        info = subprocess.run(["xwininfo", "-id", self.window], capture_output=True, text=True).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if "Absolute upper-left" in line)
+        if len(fields) != 2:
+            return None
+        return int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"])
+
+    def click(self, point, button=1):
+        x, y = self.client_origin()
+        xdotool("mousemove", "--sync", x + point[0], y + point[1])
+        xdotool("click", button)
+        time.sleep(0.1)
+
+    def keys(self, *keys):
+        xdotool("key", "--clearmodifiers", "--delay", 30, *keys)
+        time.sleep(0.1)
+
+    def type(self, text):
+        xdotool("type", "--delay", 20, text)
+        time.sleep(0.1)
+
+    def set_address(self, text):
+        self.click(EDIT2)
+        self.keys("ctrl+a", "BackSpace")
+        if text:
+            self.type(text)
+
+    def visible_windows(self, caption=None):
+        name = "^" + caption + "$" if caption else "."
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", name],
+                              capture_output=True, text=True).stdout.split()
+
+    def close(self, timeout=20):
+        subprocess.run(["wmctrl", "-i", "-c", self.window], check=True)
+        return self.process.wait(timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.process.stdout.close()
+
+
+class ProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+
+    def start(self, *args, env=None):
+        program = Program(*args, env=env)
+        self.addCleanup(program.kill)
+        return program
+
+    def assertStillNotRequested(self, target):
+        time.sleep(1.0)
+        self.assertEqual(self.site.count(target), 0, f"{target} was requested")
+
+    def test_start_page_once_addresses_as_typed_and_exit_status_0(self):
+        before = self.site.count(START_TARGET)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "start page requested")
+
+        # The default text of the address box loads as it stands.
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/", host=f"localhost:{PORT}") >= 1))
+
+        for typed, target in [
+            (f"{SITE}/typed/one?x=1&y=2", "/typed/one?x=1&y=2"),
+            (f"{SITE}/typed/two#fragment", "/typed/two"),
+            (f"{SITE}/typed/three?q=a+b%20c", "/typed/three?q=a+b%20c"),
+        ]:
+            with self.subTest(typed=typed):
+                program.set_address(typed)
+                program.click(BUTTON3)
+                self.assertTrue(Site.wait(lambda: self.site.count(target) == 1), f"{target} requested once")
+                self.assertEqual([r[0] for r in self.site.requests() if r[1] == target], ["GET"])
+
+        time.sleep(1.0)
+        self.assertEqual(self.site.count(START_TARGET), before + 1, "the start page was requested only once")
+        self.assertEqual(program.close(), 0)
+
+    def test_enter_in_the_address_box_and_an_empty_box(self):
+        program = self.start()
+        program.set_address(f"{SITE}/by-enter")
+        program.keys("Return")
+        program.keys("KP_Enter")
+        self.assertStillNotRequested("/by-enter")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/by-enter") == 1), "the button still navigates")
+
+        # An empty box: one more navigation, which loads nothing and reports nothing.
+        requests = len(self.site.requests())
+        program.set_address("")
+        program.click(BUTTON3)
+        time.sleep(1.0)
+        self.assertEqual(program.visible_windows(), [program.window], "no message box opened")
+        self.assertEqual(len(self.site.requests()), requests)
+
+        program.set_address(f"{SITE}/after-empty")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/after-empty") == 1), "still working")
+        self.assertEqual(program.close(), 0)
+
+    def test_the_option_panel_does_nothing(self):
+        before = self.site.count(START_TARGET)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1))
+        requests = len(self.site.requests())
+        program.click(EDIT1)
+        program.type("00:1A:2B:3C:4D:5E")
+        program.keys("Return")
+        for box in CHECKBOXES:
+            program.click(box)
+        for box in CHECKBOXES:
+            program.click(box)
+        program.click(BUTTON1)
+        program.click(BUTTON2)
+        program.click(BUTTON1)
+        time.sleep(1.0)
+        self.assertEqual(len(self.site.requests()), requests, "the option panel made a request")
+        self.assertEqual(program.visible_windows(), [program.window])
+        self.assertEqual(xdotool("getwindowname", program.window).strip(), CAPTION)
+        self.assertEqual(program.close(), 0)
+
+    def test_the_frame_offers_move_minimise_and_close_only(self):
+        program = self.start()
+        hints = subprocess.run(["xprop", "-id", program.window, "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS"],
+                               capture_output=True, text=True, check=True).stdout
+        self.assertIn("program specified minimum size: 1208 by 650", hints)
+        self.assertIn("program specified maximum size: 1208 by 650", hints)
+        allowed = hints.split("_NET_WM_ALLOWED_ACTIONS(ATOM) =")[1]
+        for action in ["_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE"]:
+            self.assertIn(action, allowed)
+        for action in ["_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"]:
+            self.assertNotIn(action, allowed)
+
+        # Asked to maximise or resize, the window keeps its size.
+        subprocess.run(["wmctrl", "-i", "-r", program.window, "-b", "add,maximized_vert,maximized_horz"], check=True)
+        subprocess.run(["wmctrl", "-i", "-r", program.window, "-e", "0,-1,-1,1500,800"], check=True)
+        time.sleep(0.5)
+        size = xdotool("getwindowgeometry", program.window).split("Geometry:")[1].split()[0]
+        self.assertEqual(size, "1208x650")
+        self.assertEqual(program.close(), 0)
+
+    def test_the_command_line_is_ignored(self):
+        program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")
+        self.assertEqual(program.process.poll(), None)
+        self.assertEqual(program.close(), 0)
+        self.assertEqual(program.process.stdout.read(), "")
+
+    def test_without_a_display_the_error_goes_to_standard_error_and_the_status_is_0(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        renamed = os.path.join(folder, "KOR.Va.Ne")
+        shutil.copy(PROGRAM, renamed)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for program, args, title in [
+            (PROGRAM, [], os.path.basename(PROGRAM)),
+            (renamed, [], "Kor"),
+            (PROGRAM, ["--display=" + os.environ["DISPLAY"]], os.path.basename(PROGRAM)),
+        ]:
+            with self.subTest(program=program, args=args):
+                run = subprocess.run([program, *args], env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stderr.strip().splitlines()[-1], f"{title}: Cannot open display.")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
