@@ -12,7 +12,7 @@
 
 #include "Input.h"
 #include "Loop.h"
-#include "TestSite.h"
+#include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
 
@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TestSite* site;
 const std::string startTarget = std::string(TEST_START_PAGE).substr(std::string(TEST_START_PAGE).find("/r/"));
 
 struct ErrorBox {
@@ -84,13 +83,6 @@ bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWid
         shown = shown || (gtk_widget_get_visible(GTK_WIDGET(it->data)) && !except(GTK_WIDGET(it->data)));
     g_list_free(toplevels);
     return shown;
-}
-
-void ShowAndWait(TForm& form)
-{
-    form.Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return form.Window().get_mapped(); }));
-    RunLoopFor(200ms);
 }
 
 // The window as laid out: every control's rectangle in the client area and its text.
@@ -208,17 +200,17 @@ TEST(MainWindow, OpensWithItsOuterTopLeftCornerAt203And158)
 // The start page is asked for once, while the window is built and before it is shown.
 TEST(MainWindow, RequestsTheStartPageOnceWhileBeingCreated)
 {
-    const int before = site->Count(startTarget);
+    const int before = Site().Count(startTarget);
     TForm1 form;
     form.DoCreate();
-    ASSERT_TRUE(site->WaitFor(startTarget, before + 1));
+    ASSERT_TRUE(Site().WaitFor(startTarget, before + 1));
     EXPECT_FALSE(form.Window().get_visible()) << "requested before the window was shown";
-    const auto requests = site->Requests();
+    const auto requests = Site().Requests();
     EXPECT_EQ(requests.back().method, "GET");
 
     ShowAndWait(form);
     RunLoopFor(1s);
-    EXPECT_EQ(site->Count(startTarget), before + 1);
+    EXPECT_EQ(Site().Count(startTarget), before + 1);
     EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), std::string(TEST_START_PAGE));
 }
 
@@ -360,12 +352,3 @@ TEST(ErrorReporting, AFormThatCannotBeCreatedIsReportedOnceAndNeverShown)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    Application->Initialize();
-    TestSite localSite(TEST_PORT);
-    site = &localSite;
-    return RUN_ALL_TESTS();
-}

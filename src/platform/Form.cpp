@@ -1,5 +1,8 @@
 #include "Form.h"
 
+#include "Keyboard.h"
+
+#include <glibmm/regex.h>
 #include <gtkmm/cssprovider.h>
 #include <glibmm/exceptionhandler.h>
 
@@ -12,13 +15,14 @@ struct KorvaneForm {
     GtkWindow parent;
     gint left;
     gint top;
+    gchar* tabOrder;
 };
 
 struct KorvaneFormClass {
     GtkWindowClass parent;
 };
 
-enum { PROP_0, PROP_LEFT, PROP_TOP };
+enum { PROP_0, PROP_LEFT, PROP_TOP, PROP_TAB_ORDER };
 guint createSignal;
 
 G_DEFINE_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
@@ -30,6 +34,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     switch (id) {
     case PROP_LEFT: Self(object)->left = g_value_get_int(value); break;
     case PROP_TOP: Self(object)->top = g_value_get_int(value); break;
+    case PROP_TAB_ORDER:
+        g_free(Self(object)->tabOrder);
+        Self(object)->tabOrder = g_value_dup_string(value);
+        break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
 }
@@ -39,8 +47,15 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     switch (id) {
     case PROP_LEFT: g_value_set_int(value, Self(object)->left); break;
     case PROP_TOP: g_value_set_int(value, Self(object)->top); break;
+    case PROP_TAB_ORDER: g_value_set_string(value, Self(object)->tabOrder); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
+}
+
+void Finalize(GObject* object)
+{
+    g_free(Self(object)->tabOrder);
+    G_OBJECT_CLASS(korvane_form_parent_class)->finalize(object);
 }
 
 // A fixed frame: the window manager offers moving, minimising and closing only.
@@ -60,6 +75,7 @@ void korvane_form_class_init(KorvaneFormClass* klass)
     auto* objectClass = G_OBJECT_CLASS(klass);
     objectClass->set_property = SetProperty;
     objectClass->get_property = GetProperty;
+    objectClass->finalize = Finalize;
     const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
     g_object_class_install_property(
         objectClass, PROP_LEFT,
@@ -67,6 +83,10 @@ void korvane_form_class_init(KorvaneFormClass* klass)
     g_object_class_install_property(
         objectClass, PROP_TOP,
         g_param_spec_int("top", "Top", "Screen y of the outer top-left corner", G_MININT, G_MAXINT, 0, flags));
+    g_object_class_install_property(
+        objectClass, PROP_TAB_ORDER,
+        g_param_spec_string("tab-order", "Tab order", "Names of the controls in tab order, space-separated",
+                            nullptr, flags));
     GTK_WIDGET_CLASS(klass)->realize = Realize;
     createSignal = g_signal_new("create", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
                                 nullptr, G_TYPE_NONE, 0);
@@ -135,6 +155,18 @@ TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) :
     gtk_builder_connect_signals_full(builder_->gobj(), Connect, &binding);
     if (!binding.missing.empty())
         throw Exception("The layout " + unit + " names a missing handler " + binding.missing);
+
+    std::vector<GtkWidget*> tabOrder;
+    const gchar* order = Self(window_->gobj())->tabOrder;
+    for (const auto& name : Glib::Regex::split_simple("\\s+", order ? order : "")) {
+        if (name.empty())
+            continue;
+        GObject* control = gtk_builder_get_object(builder_->gobj(), name.c_str());
+        if (!GTK_IS_WIDGET(control))
+            throw Exception("The tab order of " + unit + " names a missing control " + name);
+        tabOrder.push_back(GTK_WIDGET(control));
+    }
+    InstallKeyboardRules(window_->gobj(), std::move(tabOrder));
 
     window_->signal_delete_event().connect([this](GdkEventAny*) {
         window_->hide();

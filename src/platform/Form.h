@@ -22,7 +22,8 @@ using TButton = Gtk::Button;
 //
 // The layout's top-level object is a "KorvaneForm": a GtkWindow with the
 // properties "left" and "top" (where its outer top-left corner goes when it is
-// first shown) and a "create" signal, emitted once the whole form is built. The
+// first shown) and "tab-order" (the names of its controls in tab order; see
+// InstallKeyboardRules), and a "create" signal, emitted once the whole form is built. The
 // window has a fixed frame with close and minimise only. Every <signal> in the
 // layout names its handler; a derived form supplies the handlers by name and
 // loading fails when one is missing. Errors that a handler raises are reported

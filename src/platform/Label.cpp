@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtk-a11y.h>
 
 namespace {
 
@@ -162,6 +163,56 @@ void Finalize(GObject* object)
     G_OBJECT_CLASS(korvane_label_parent_class)->finalize(object);
 }
 
+// The label's accessible object. A label whose role is "link" also offers the
+// action "click", which does what a mouse click does.
+struct KorvaneLabelAccessible {
+    GtkLabelAccessible parent;
+};
+
+struct KorvaneLabelAccessibleClass {
+    GtkLabelAccessibleClass parent;
+};
+
+void InitAction(AtkActionIface* iface);
+
+G_DEFINE_TYPE_WITH_CODE(KorvaneLabelAccessible, korvane_label_accessible, GTK_TYPE_LABEL_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, InitAction))
+
+void korvane_label_accessible_class_init(KorvaneLabelAccessibleClass*) {}
+void korvane_label_accessible_init(KorvaneLabelAccessible*) {}
+
+gint ActionCount(AtkAction* action)
+{
+    return atk_object_get_role(ATK_OBJECT(action)) == ATK_ROLE_LINK ? 1 : 0;
+}
+
+gboolean DoAction(AtkAction* action, gint i)
+{
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
+    if (i != 0 || !widget || ActionCount(action) == 0)
+        return FALSE;
+    // Run from the loop, as a click would, not inside the assistive technology's call.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
+                    [](gpointer label) -> gboolean {
+                        g_signal_emit(label, clickedSignal, 0);
+                        return G_SOURCE_REMOVE;
+                    },
+                    g_object_ref(widget), g_object_unref);
+    return TRUE;
+}
+
+const gchar* ActionName(AtkAction* action, gint i)
+{
+    return i == 0 && ActionCount(action) ? "click" : nullptr;
+}
+
+void InitAction(AtkActionIface* iface)
+{
+    iface->get_n_actions = ActionCount;
+    iface->do_action = DoAction;
+    iface->get_name = ActionName;
+}
+
 void korvane_label_class_init(KorvaneLabelClass* klass)
 {
     auto* objectClass = G_OBJECT_CLASS(klass);
@@ -187,6 +238,8 @@ void korvane_label_class_init(KorvaneLabelClass* klass)
     widgetClass->size_allocate = SizeAllocate;
     widgetClass->button_press_event = ButtonPress;
     widgetClass->button_release_event = ButtonRelease;
+
+    gtk_widget_class_set_accessible_type(widgetClass, korvane_label_accessible_get_type());
 
     clickedSignal = g_signal_new("clicked", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
                                  nullptr, G_TYPE_NONE, 0);

@@ -1,0 +1,90 @@
+#include "Keyboard.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+// +1 for Right and Down, -1 for Left and Up, 0 for any other key.
+int ArrowStep(guint key)
+{
+    switch (key) {
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: case GDK_KEY_Down: case GDK_KEY_KP_Down: return 1;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: case GDK_KEY_Up: case GDK_KEY_KP_Up: return -1;
+    default: return 0;
+    }
+}
+
+bool IsVertical(guint key)
+{
+    return key == GDK_KEY_Up || key == GDK_KEY_KP_Up || key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
+}
+
+bool IsTab(guint key)
+{
+    return key == GDK_KEY_Tab || key == GDK_KEY_ISO_Left_Tab || key == GDK_KEY_KP_Tab;
+}
+
+void Focus(GtkWidget* control, int step)
+{
+    if (gtk_widget_get_can_focus(control))
+        gtk_widget_grab_focus(control);
+    else
+        gtk_widget_child_focus(control, step > 0 ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD);
+}
+
+gboolean StayInEditBox(GtkWidget*, GtkDirectionType)
+{
+    return TRUE;  // at either end of its text the focus stays where it is
+}
+
+gboolean KeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
+{
+    const auto& tabOrder = *static_cast<std::vector<GtkWidget*>*>(data);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    const auto at = std::find_if(tabOrder.begin(), tabOrder.end(), [focus](GtkWidget* control) {
+        return focus && (control == focus || gtk_widget_is_ancestor(focus, control));
+    });
+    if (at == tabOrder.end() || *at != focus)
+        return FALSE;  // inside a control that holds widgets: it has the key first
+
+    const bool ctrlOrAlt = event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK);
+    if (IsTab(event->keyval))
+        return ctrlOrAlt;
+    const int step = ArrowStep(event->keyval);
+    if (!step || ctrlOrAlt)
+        return FALSE;
+    if (GTK_IS_ENTRY(focus))
+        return IsVertical(event->keyval);  // Left and Right move the edit box's cursor
+    if (!GTK_IS_BUTTON(focus))
+        return FALSE;
+    const auto count = static_cast<long>(tabOrder.size());
+    Focus(tabOrder[((at - tabOrder.begin()) + step + count) % count], step);
+    return TRUE;
+}
+
+} // namespace
+
+void InstallKeyboardRules(GtkWindow* window, std::vector<GtkWidget*> tabOrder)
+{
+    if (tabOrder.empty())
+        return;
+
+    GList* chain = nullptr;
+    for (GtkWidget* control : tabOrder)
+        chain = g_list_append(chain, control);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(gtk_widget_get_parent(tabOrder.front())), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+
+    for (GtkWidget* control : tabOrder)
+        if (GTK_IS_ENTRY(control))
+            g_signal_connect(control, "keynav-failed", G_CALLBACK(StayInEditBox), nullptr);
+
+    g_signal_connect_data(window, "key-press-event", G_CALLBACK(KeyPress),
+                          new std::vector<GtkWidget*>(std::move(tabOrder)),
+                          [](gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); },
+                          GConnectFlags(0));
+}
