@@ -17,6 +17,15 @@ namespace {
 const std::string startPage = TEST_START_PAGE;
 const std::string helpLink = TEST_HELP_LINK;
 
+// The control's name in the layout, or what else the widget is.
+std::string NameOf(Gtk::Widget* widget)
+{
+    if (!widget)
+        return "nothing";
+    const gchar* name = gtk_buildable_get_name(GTK_BUILDABLE(widget->gobj()));
+    return name ? name : G_OBJECT_TYPE_NAME(widget->gobj());
+}
+
 // The window shown, its start page loaded, and nothing opened yet in this test.
 class InputTest : public testing::Test {
 protected:
@@ -223,7 +232,7 @@ TEST_F(InputTest, KeysMoveTheFocusInTabOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(gdk_keyval_name(c.key)) + " with modifier " + std::to_string(c.modifier) +
-                     " from " + gtk_buildable_get_name(GTK_BUILDABLE(c.from->gobj())));
+                     " from " + NameOf(c.from));
         c.from->grab_focus();
         RunLoopFor(50ms);
         ASSERT_EQ(Focused(), c.from);
@@ -232,9 +241,44 @@ TEST_F(InputTest, KeysMoveTheFocusInTabOrder)
         else
             PressKey(c.key);
         if (c.to)
-            EXPECT_EQ(Focused(), c.to) << "focus is on " << (Focused() ? G_OBJECT_TYPE_NAME(Focused()->gobj()) : "nothing");
+            EXPECT_EQ(Focused(), c.to) << "the focus is on " << NameOf(Focused());
         else
             EXPECT_TRUE(RunLoopUntil([&] { return PaneHasFocus(); }, 2s));
+    }
+}
+
+TEST_F(InputTest, TabGoesThroughThePageAndThenLeavesThePane)
+{
+    const std::string page = "/two-fields";
+    form.CppWebBrowser1->Navigate("http://127.0.0.1:" + std::to_string(TEST_PORT) + page);
+    ASSERT_TRUE(Site().WaitFor(page));
+    ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(form.CppWebBrowser1->View()); }));
+
+    struct Case {
+        Gtk::Widget* from;
+        bool backwards;
+        Gtk::Widget* leavesTo;
+    };
+    for (const auto& [from, backwards, leavesTo] : {Case{form.CheckBox5, false, form.Edit2},
+                                                   Case{form.Edit2, true, form.CheckBox5}}) {
+        const auto tab = [backwards = backwards] {
+            if (backwards)
+                PressKey(GDK_KEY_Tab, {GDK_KEY_Shift_L});
+            else
+                PressKey(GDK_KEY_Tab);
+        };
+        SCOPED_TRACE(NameOf(from));
+        from->grab_focus();
+        tab();
+        ASSERT_TRUE(RunLoopUntil([&] { return PaneHasFocus(); }, 2s));
+        int presses = 0;
+        while (PaneHasFocus() && presses < 10) {
+            tab();
+            RunLoopFor(100ms);
+            ++presses;
+        }
+        EXPECT_EQ(Focused(), leavesTo) << "after " << presses << " presses the focus is on " << NameOf(Focused());
+        EXPECT_GE(presses, 2) << "the page's own fields took Tab first";
     }
 }
 

@@ -2,7 +2,7 @@
 """The real program, started as a user starts it, on the current X display
 (with a window manager), loading its pages from the local site.
 
-    program_tests.py PROGRAM PORT START_PAGE DEFAULT_ADDRESS
+    program_tests.py PROGRAM PORT START_PAGE HELP_LINK
 """
 import os
 import shutil
@@ -14,7 +14,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM, PORT, START_PAGE, DEFAULT_ADDRESS = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+PROGRAM, PORT, START_PAGE, HELP_LINK = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 SITE = f"http://127.0.0.1:{PORT}"
 START_TARGET = START_PAGE[START_PAGE.index("/r/"):]
 CAPTION = "Korvane IP地址修改器 IP更改软件"
@@ -61,6 +61,34 @@ class Site:
                 return True
             time.sleep(0.05)
         return condition()
+
+
+class Desktop:
+    """Private XDG folders in which record-browser is the default web browser."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="korvane-desktop-")
+        self.log = os.path.join(self.folder, "opened.log")
+        applications = os.path.join(self.folder, "data", "applications")
+        config = os.path.join(self.folder, "config")
+        os.makedirs(applications)
+        os.makedirs(config)
+        with open(os.path.join(applications, "korvane-test-browser.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Recording browser\n"
+                        f"Exec={HERE}/support/record-browser %u\n"
+                        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as defaults:
+            defaults.write("[Default Applications]\nx-scheme-handler/http=korvane-test-browser.desktop\n")
+        open(self.log, "w").close()
+        self.env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.folder, "data"), XDG_CONFIG_HOME=config,
+                        XDG_CACHE_HOME=os.path.join(self.folder, "cache"), KORVANE_BROWSER_LOG=self.log)
+
+    def opened(self):
+        with open(self.log, encoding="utf-8") as log:
+            return log.read().splitlines()
+
+    def remove(self):
+        shutil.rmtree(self.folder)
 
 
 class Program:
@@ -131,8 +159,12 @@ class ProgramTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.site.stop()
 
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+
     def start(self, *args, env=None):
-        program = Program(*args, env=env)
+        program = Program(*args, env=env or self.desktop.env)
         self.addCleanup(program.kill)
         return program
 
@@ -205,6 +237,16 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(len(self.site.requests()), requests, "the option panel made a request")
         self.assertEqual(program.visible_windows(), [program.window])
         self.assertEqual(xdotool("getwindowname", program.window).strip(), CAPTION)
+        self.assertEqual(program.close(), 0)
+
+    def test_the_link_texts_open_their_addresses_in_the_default_browser(self):
+        program = self.start()
+        program.click((40, 30))
+        self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) == 1))
+        time.sleep(0.6)
+        program.click((400, 95))
+        self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) == 2))
+        self.assertEqual(self.desktop.opened(), [HELP_LINK, START_PAGE])
         self.assertEqual(program.close(), 0)
 
     def test_the_frame_offers_move_minimise_and_close_only(self):

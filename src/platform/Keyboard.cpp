@@ -39,19 +39,39 @@ gboolean StayInEditBox(GtkWidget*, GtkDirectionType)
     return TRUE;  // at either end of its text the focus stays where it is
 }
 
+struct Rules {
+    std::vector<GtkWidget*> tabOrder;
+    guint32 tabGivenToPane = 0;  // time of the last Tab that went to a control holding widgets
+};
+
 gboolean KeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
 {
-    const auto& tabOrder = *static_cast<std::vector<GtkWidget*>*>(data);
+    auto& rules = *static_cast<Rules*>(data);
+    const auto& tabOrder = rules.tabOrder;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
     const auto at = std::find_if(tabOrder.begin(), tabOrder.end(), [focus](GtkWidget* control) {
         return focus && (control == focus || gtk_widget_is_ancestor(focus, control));
     });
-    if (at == tabOrder.end() || *at != focus)
-        return FALSE;  // inside a control that holds widgets: it has the key first
+    if (at != tabOrder.end() && *at != focus) {
+        // Inside a control that holds widgets (the web pane): it has the key first.
+        if (IsTab(event->keyval))
+            rules.tabGivenToPane = event->time;
+        return FALSE;
+    }
 
     const bool ctrlOrAlt = event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK);
-    if (IsTab(event->keyval))
+    if (IsTab(event->keyval)) {
+        // The pane hands a Tab it did not take back twice: it moves the focus on
+        // itself, then passes the same key event up again. The second must not
+        // move the focus once more.
+        if (event->time == rules.tabGivenToPane && rules.tabGivenToPane != 0) {
+            rules.tabGivenToPane = 0;
+            return TRUE;
+        }
         return ctrlOrAlt;
+    }
+    if (at == tabOrder.end())
+        return FALSE;
     const int step = ArrowStep(event->keyval);
     if (!step || ctrlOrAlt)
         return FALSE;
@@ -83,8 +103,6 @@ void InstallKeyboardRules(GtkWindow* window, std::vector<GtkWidget*> tabOrder)
         if (GTK_IS_ENTRY(control))
             g_signal_connect(control, "keynav-failed", G_CALLBACK(StayInEditBox), nullptr);
 
-    g_signal_connect_data(window, "key-press-event", G_CALLBACK(KeyPress),
-                          new std::vector<GtkWidget*>(std::move(tabOrder)),
-                          [](gpointer data, GClosure*) { delete static_cast<std::vector<GtkWidget*>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(window, "key-press-event", G_CALLBACK(KeyPress), new Rules{std::move(tabOrder)},
+                          [](gpointer data, GClosure*) { delete static_cast<Rules*>(data); }, GConnectFlags(0));
 }

@@ -13,7 +13,8 @@ import sys
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Test page</title></head>
-<body><h1>Test page</h1><p id="target">{target}</p></body></html>
+<body><h1>Test page</h1><p id="target">{target}</p>
+<form><input name="first"> <input name="second"></form></body></html>
 """
 
 
