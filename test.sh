@@ -7,4 +7,5 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j"$(nproc)"
-scripts/with-display.sh ctest --test-dir build --output-on-failure
+# A large screen, so that the window still fits at the highest font density tested.
+KORVANE_SCREEN=2560x1440 scripts/with-display.sh ctest --test-dir build --output-on-failure

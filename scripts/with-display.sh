@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual X display (Xvfb, 1920x1080, with the
-# openbox window manager), with its own XDG_RUNTIME_DIR and D-Bus session, so
-# that nothing it starts outlives it. Exits with the command's status.
+# Runs a command on a private virtual X display (Xvfb, 1920x1080 unless
+# KORVANE_SCREEN says otherwise, with the openbox window manager), with its own
+# XDG_RUNTIME_DIR and D-Bus session, so that nothing it starts outlives it.
+# Exits with the command's status.
 #   scripts/with-display.sh COMMAND [ARG...]
 set -euo pipefail
 
@@ -13,7 +14,7 @@ done
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${KORVANE_SCREEN:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 wm=""
 bus=""

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Scaling.h"
 #include "platform/TextRules.h"
 
 namespace {
@@ -52,6 +53,61 @@ TEST(WithFullStop, AddsOneWhenTheLastByteSortsAfterAFullStop)
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithFullStop(c.message), c.shown) << '"' << c.message << '"';
+}
+
+TEST(MulDiv, RoundsToTheNearestWithHalvesAwayFromZero)
+{
+    struct Case {
+        int value, numerator, denominator, result;
+    };
+    const Case cases[] = {
+        {496, 13, 13, 496}, {11, 120, 96, 14},   {11, 144, 96, 17},  {-8, 16, 13, -10},
+        {-8, 20, 13, -12},  {13, 1, 2, 7},       {-13, 1, 2, -7},    {1209, 120, 96, 1511},
+        {505, 144, 96, 758}, {8, 96, 72, 11},    {0, 7, 3, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MulDiv(c.value, c.numerator, c.denominator), c.result)
+            << c.value << " x " << c.numerator << " / " << c.denominator;
+    }
+    EXPECT_EQ(MulDiv(300000000, 10, 20), 150000000) << "no overflow in the product";
+}
+
+TEST(ScaleRect, ScalesTheEdgesAndTakesTheSizeFromThem)
+{
+    struct Case {
+        Rect rect;
+        int numerator, denominator;
+        Rect scaled;
+    };
+    const Case cases[] = {
+        {{496, 16, 57, 13}, 13, 13, {496, 16, 57, 13}},          // ratio 1: unchanged
+        {{496, 16, 57, 13}, 16, 13, {610, 20, 71, 16}},          // larger
+        {{496, 16, 57, 13}, 10, 13, {382, 12, 43, 10}},          // smaller
+        {{-8, 128, 1209, 505}, 16, 13, {-10, 158, 1488, 621}},   // negative left edge
+        {{-8, 128, 1209, 505}, 10, 13, {-6, 98, 930, 389}},
+        {{13, 13, 13, 13}, 1, 2, {7, 7, 6, 6}},                  // halves away from zero: 6.5 -> 7
+        {{1, 1, 2, 2}, 3, 2, {2, 2, 3, 3}},                      // 1.5 -> 2, 4.5 -> 5
+    };
+    for (const auto& c : cases) {
+        const Rect r = ScaleRect(c.rect, c.numerator, c.denominator);
+        EXPECT_EQ(r, c.scaled) << c.rect.left << "," << c.rect.top << " " << c.rect.width << "x" << c.rect.height
+                               << " by " << c.numerator << "/" << c.denominator << " gave " << r.left << ","
+                               << r.top << " " << r.width << "x" << r.height;
+    }
+}
+
+TEST(WindowFontPixels, FollowsTheDensityUnlessTheDefaultFontMatches)
+{
+    struct Case {
+        double dpi;
+        int pixels;
+    };
+    const Case cases[] = {
+        {96, 11}, {97, 11}, {100, 11},  // 8 points come to 11 pixels: the font is the default one
+        {120, 14}, {144, 17}, {192, 22}, {72, 8}, {110, 13},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowFontPixels(11, c.dpi), c.pixels) << c.dpi << " dpi";
 }
 
 } // namespace

@@ -15,8 +15,15 @@
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/Scaling.h"
 
 using namespace std::chrono_literals;
+
+std::ostream& operator<<(std::ostream& out, const Rect& r)
+{
+    return out << r.left << "," << r.top << " " << r.width << "x" << r.height;
+}
+
 
 namespace {
 
@@ -85,10 +92,47 @@ bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWid
     return shown;
 }
 
+struct Row {
+    Gtk::Widget* control;
+    const char* name;
+    Rect rect;
+    Glib::ustring text;
+};
+
+// The controls in creation order, with their rectangles at 96 dots per inch
+// and a font whose "0" is 13 pixels high.
+std::vector<Row> LayoutTable(TForm1& form)
+{
+    return {
+        {form.Label1, "Label1", {496, 16, 57, 13}, "MAC："},
+        {form.Label2, "Label2", {920, 8, 113, 13}, "请输入网址"},
+        {form.Label3, "Label3", {16, 16, 433, 33}, "在网络中需要高手帮助？  点击查看"},
+        {form.Label4, "Label4", {16, 72, 441, 33}, "想做稳定长久的网赚项目？ 点击查看"},
+        {form.Edit1, "Edit1", {560, 12, 121, 21}, ""},
+        {form.CheckBox1, "CheckBox1", {496, 48, 153, 17}, "是否使用代理IP"},
+        {form.CheckBox2, "CheckBox2", {496, 80, 161, 17}, "是否启动爬行模式"},
+        {form.CheckBox3, "CheckBox3", {496, 112, 169, 17}, "是否准备随时更改IP"},
+        {form.CheckBox4, "CheckBox4", {696, 48, 185, 17}, "是否开启验证码识别功能"},
+        {form.Button1, "Button1", {696, 104, 75, 25}, "启动"},
+        {form.Button2, "Button2", {792, 104, 75, 25}, "停止"},
+        {form.CheckBox5, "CheckBox5", {696, 80, 185, 17}, "随机更换"},
+        {form.CppWebBrowser1, "CppWebBrowser1", {-8, 128, 1209, 505}, ""},
+        {form.Edit2, "Edit2", {928, 40, 273, 21}, "http://localhost:" + std::to_string(TEST_PORT) + "/"},
+        {form.Button3, "Button3", {928, 72, 75, 25}, "进入"},
+    };
+}
+
+Rect Allocation(Gtk::Widget& widget)
+{
+    const auto area = widget.get_allocation();
+    return {area.get_x(), area.get_y(), area.get_width(), area.get_height()};
+}
+
 // The window as laid out: every control's rectangle in the client area and its text.
 TEST(MainWindow, MatchesItsLayoutTable)
 {
     TForm1 form;
+    form.DoCreate();
     ShowAndWait(form);
     Gtk::Window& window = form.Window();
 
@@ -99,41 +143,14 @@ TEST(MainWindow, MatchesItsLayoutTable)
     EXPECT_EQ(width, 1208);
     EXPECT_EQ(height, 650);
 
-    struct Row {
-        Gtk::Widget* control;
-        const char* name;
-        int left, top, width, height;
-        Glib::ustring text;
-    };
-    const Row table[] = {
-        {form.Label1, "Label1", 496, 16, 57, 13, "MAC："},
-        {form.Label2, "Label2", 920, 8, 113, 13, "请输入网址"},
-        {form.Label3, "Label3", 16, 16, 433, 33, "在网络中需要高手帮助？  点击查看"},
-        {form.Label4, "Label4", 16, 72, 441, 33, "想做稳定长久的网赚项目？ 点击查看"},
-        {form.Edit1, "Edit1", 560, 12, 121, 21, ""},
-        {form.CheckBox1, "CheckBox1", 496, 48, 153, 17, "是否使用代理IP"},
-        {form.CheckBox2, "CheckBox2", 496, 80, 161, 17, "是否启动爬行模式"},
-        {form.CheckBox3, "CheckBox3", 496, 112, 169, 17, "是否准备随时更改IP"},
-        {form.CheckBox4, "CheckBox4", 696, 48, 185, 17, "是否开启验证码识别功能"},
-        {form.Button1, "Button1", 696, 104, 75, 25, "启动"},
-        {form.Button2, "Button2", 792, 104, 75, 25, "停止"},
-        {form.CheckBox5, "CheckBox5", 696, 80, 185, 17, "随机更换"},
-        {form.CppWebBrowser1, "CppWebBrowser1", -8, 128, 1209, 505, ""},
-        {form.Edit2, "Edit2", 928, 40, 273, 21, "http://localhost:" + std::to_string(TEST_PORT) + "/"},
-        {form.Button3, "Button3", 928, 72, 75, 25, "进入"},
-    };
-
+    const auto table = LayoutTable(form);
     std::vector<Gtk::Widget*> stacking = form.Label1->get_parent()->get_children();
-    ASSERT_EQ(stacking.size(), std::size(table)) << "the client area holds exactly the tabled controls";
-    for (std::size_t i = 0; i < std::size(table); ++i) {
+    ASSERT_EQ(stacking.size(), table.size()) << "the client area holds exactly the tabled controls";
+    for (std::size_t i = 0; i < table.size(); ++i) {
         const Row& row = table[i];
         SCOPED_TRACE(row.name);
         EXPECT_EQ(stacking[i], row.control) << "created in table order, so stacked in it";
-        const auto area = row.control->get_allocation();
-        EXPECT_EQ(area.get_x(), row.left);
-        EXPECT_EQ(area.get_y(), row.top);
-        EXPECT_EQ(area.get_width(), row.width);
-        EXPECT_EQ(area.get_height(), row.height);
+        EXPECT_EQ(Allocation(*row.control), row.rect);
         EXPECT_TRUE(row.control->get_visible() && row.control->is_sensitive());
 
         Glib::ustring text;
@@ -148,6 +165,79 @@ TEST(MainWindow, MatchesItsLayoutTable)
             EXPECT_FALSE(box->get_active());
         }
     }
+}
+
+// The line height of "0" in the window's font family at `pixels`.
+int ZeroHeight(Gtk::Widget& widget, int pixels)
+{
+    PangoFontDescription* font = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(widget.gobj());
+    gtk_style_context_get(style, GTK_STATE_FLAG_NORMAL, GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+    pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget.gobj(), "0");
+    pango_layout_set_font_description(layout, font);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    pango_font_description_free(font);
+    return height;
+}
+
+int LabelFontPixels(TLabel& label)
+{
+    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
+    auto* font = reinterpret_cast<PangoAttrFontDesc*>(pango_attr_iterator_get(it, PANGO_ATTR_FONT_DESC));
+    const int pixels = font ? pango_font_description_get_size(font->desc) / PANGO_SCALE : 0;
+    pango_attr_iterator_destroy(it);
+    return pixels;
+}
+
+// Whatever the desktop's font density (Xft.dpi, GDK_DPI_SCALE): this test also
+// runs with the density forced to 120 and 144.
+TEST(Scaling, TheLayoutFollowsTheFontDensity)
+{
+    TForm1 form;
+    const int dpi = static_cast<int>(std::lround(form.Window().get_screen()->get_resolution()));
+    const int fontPixels = WindowFontPixels(11, dpi);
+    const int measured = ZeroHeight(form.Window(), fontPixels);
+    if (dpi == 96) {
+        EXPECT_EQ(fontPixels, 11);
+        EXPECT_EQ(measured, 13) << "on the standard set-up nothing is rescaled";
+    }
+    RecordProperty("dpi", dpi);
+    RecordProperty("zero_height", measured);
+    form.DoCreate();
+    ShowAndWait(form);
+
+    const auto scale = [&](int value) { return MulDiv(value, measured, 13); };
+    int width = 0, height = 0;
+    form.Window().get_size(width, height);
+    EXPECT_EQ(width, scale(1208));
+    EXPECT_EQ(height, scale(650));
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(form.Window().get_window()->gobj(), &frame);
+    EXPECT_EQ(frame.x, 203) << "the position is not scaled";
+    EXPECT_EQ(frame.y, 158);
+
+    for (const Row& row : LayoutTable(form)) {
+        SCOPED_TRACE(row.name);
+        Rect expected = ScaleRect(row.rect, measured, 13);
+        const Rect actual = Allocation(*row.control);
+        if (row.control == form.CppWebBrowser1) {
+            expected.width = MulDiv(1209, dpi, 96);
+            expected.height = MulDiv(505, dpi, 96);
+        }
+        if (dynamic_cast<Gtk::Entry*>(row.control)) {
+            int natural = 0, minimum = 0;
+            row.control->get_preferred_height(minimum, natural);
+            EXPECT_EQ(actual.height, minimum) << "an edit box is as high as its font makes it";
+            EXPECT_EQ(actual.height, measured + 8);
+            expected.height = actual.height;
+        }
+        EXPECT_EQ(actual, expected);
+    }
+    EXPECT_EQ(LabelFontPixels(*form.Label3), scale(19));
+    EXPECT_EQ(LabelFontPixels(*form.Label4), scale(19));
 }
 
 // The two link texts: red, underlined, 19 pixels, with the hand cursor.

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Keyboard.h"
+#include "Scaling.h"
 
 #include <glibmm/regex.h>
 #include <gtkmm/cssprovider.h>
@@ -16,13 +17,14 @@ struct KorvaneForm {
     gint left;
     gint top;
     gchar* tabOrder;
+    gint textHeight;
 };
 
 struct KorvaneFormClass {
     GtkWindowClass parent;
 };
 
-enum { PROP_0, PROP_LEFT, PROP_TOP, PROP_TAB_ORDER };
+enum { PROP_0, PROP_LEFT, PROP_TOP, PROP_TAB_ORDER, PROP_TEXT_HEIGHT };
 guint createSignal;
 
 G_DEFINE_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
@@ -34,6 +36,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     switch (id) {
     case PROP_LEFT: Self(object)->left = g_value_get_int(value); break;
     case PROP_TOP: Self(object)->top = g_value_get_int(value); break;
+    case PROP_TEXT_HEIGHT: Self(object)->textHeight = g_value_get_int(value); break;
     case PROP_TAB_ORDER:
         g_free(Self(object)->tabOrder);
         Self(object)->tabOrder = g_value_dup_string(value);
@@ -47,6 +50,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     switch (id) {
     case PROP_LEFT: g_value_set_int(value, Self(object)->left); break;
     case PROP_TOP: g_value_set_int(value, Self(object)->top); break;
+    case PROP_TEXT_HEIGHT: g_value_set_int(value, Self(object)->textHeight); break;
     case PROP_TAB_ORDER: g_value_set_string(value, Self(object)->tabOrder); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -87,12 +91,39 @@ void korvane_form_class_init(KorvaneFormClass* klass)
         objectClass, PROP_TAB_ORDER,
         g_param_spec_string("tab-order", "Tab order", "Names of the controls in tab order, space-separated",
                             nullptr, flags));
+    g_object_class_install_property(
+        objectClass, PROP_TEXT_HEIGHT,
+        g_param_spec_int("text-height", "Text height",
+                         "Line height of \"0\" in the window font the layout was made with; 0: never rescale", 0,
+                         G_MAXINT, 0, flags));
     GTK_WIDGET_CLASS(klass)->realize = Realize;
     createSignal = g_signal_new("create", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
                                 nullptr, G_TYPE_NONE, 0);
 }
 
 void korvane_form_init(KorvaneForm*) {}
+
+// The client area of a layout: a GtkFixed exactly as large as its layout says,
+// whatever its children need; what lies beyond its edges is cut off.
+struct KorvaneClientArea {
+    GtkFixed parent;
+};
+
+struct KorvaneClientAreaClass {
+    GtkFixedClass parent;
+};
+
+G_DEFINE_TYPE(KorvaneClientArea, korvane_client_area, GTK_TYPE_FIXED)
+
+void NoMinimum(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
+
+void korvane_client_area_class_init(KorvaneClientAreaClass* klass)
+{
+    GTK_WIDGET_CLASS(klass)->get_preferred_width = NoMinimum;
+    GTK_WIDGET_CLASS(klass)->get_preferred_height = NoMinimum;
+}
+
+void korvane_client_area_init(KorvaneClientArea*) {}
 
 // Every bound event has the shape void(sender): run the handler and let the
 // application report what it raises.
@@ -132,6 +163,7 @@ bool HasResource(const std::string& path)
 TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) : handlers_(std::move(handlers))
 {
     g_type_ensure(korvane_form_get_type());
+    g_type_ensure(korvane_client_area_get_type());
     RegisterLabelType();
 
     const std::string base = "/korvane/" + unit;
@@ -181,6 +213,10 @@ TForm::~TForm()
 
 void TForm::DoCreate()
 {
+    const int textHeight = Self(window_->gobj())->textHeight;
+    if (!scaled_ && textHeight > 0)
+        ScaleLayout(*window_, textHeight);
+    scaled_ = true;
     g_signal_emit(window_->gobj(), createSignal, 0);
 }
 

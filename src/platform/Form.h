@@ -20,7 +20,8 @@ using TButton = Gtk::Button;
 
 // A window built from a layout compiled into the program's resources.
 //
-// The layout's top-level object is a "KorvaneForm": a GtkWindow with the
+// The layout's top-level object is a "KorvaneForm": a GtkWindow whose child is
+// a "KorvaneClientArea" (a GtkFixed of exactly its requested size), with the
 // properties "left" and "top" (where its outer top-left corner goes when it is
 // first shown) and "tab-order" (the names of its controls in tab order; see
 // InstallKeyboardRules), and a "create" signal, emitted once the whole form is built. The
@@ -36,7 +37,9 @@ public:
     TForm& operator=(const TForm&) = delete;
     virtual ~TForm();
 
-    // Runs the form's creation event.
+    // Fits the layout to the screen and its fonts (see ScaleLayout; the layout's
+    // "text-height" property is the font's text height it was made for), then
+    // runs the form's creation event.
     void DoCreate();
     // Places the window where its layout says and shows it.
     void Show();
@@ -66,5 +69,6 @@ protected:
 private:
     Glib::RefPtr<Gtk::Builder> builder_;
     Gtk::Window* window_ = nullptr;
+    bool scaled_ = false;
     std::map<std::string, Handler> handlers_;
 };
