@@ -185,6 +185,8 @@ class ProgramTest(unittest.TestCase):
             (f"{SITE}/typed/one?x=1&y=2", "/typed/one?x=1&y=2"),
             (f"{SITE}/typed/two#fragment", "/typed/two"),
             (f"{SITE}/typed/three?q=a+b%20c", "/typed/three?q=a+b%20c"),
+            # Unicode travels as UTF-8, percent-encoded by the engine.
+            (f"{SITE}/路径/文件?q=中文 测试", "/%E8%B7%AF%E5%BE%84/%E6%96%87%E4%BB%B6?q=%E4%B8%AD%E6%96%87%20%E6%B5%8B%E8%AF%95"),
         ]:
             with self.subTest(typed=typed):
                 program.set_address(typed)

@@ -240,6 +240,38 @@ TEST(Scaling, TheLayoutFollowsTheFontDensity)
     EXPECT_EQ(LabelFontPixels(*form.Label4), scale(19));
 }
 
+// Every text shows in real faces: Liberation Sans for Latin, a CJK face for Chinese.
+TEST(MainWindow, EveryTextHasItsGlyphsInTheChosenFaces)
+{
+    TForm1 form;
+    form.DoCreate();
+    ShowAndWait(form);
+    for (const Row& row : LayoutTable(form)) {
+        if (row.text.empty())
+            continue;
+        SCOPED_TRACE(row.name);
+        Glib::RefPtr<Pango::Layout> layout = row.control->create_pango_layout(row.text);
+        if (auto* label = dynamic_cast<Gtk::Label*>(row.control))
+            pango_layout_set_attributes(layout->gobj(), gtk_label_get_attributes(label->gobj()));
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout->gobj()), 0);
+
+        PangoLayoutIter* it = pango_layout_get_iter(layout->gobj());
+        do {
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+            if (!run)
+                continue;
+            PangoFontDescription* face = pango_font_describe(run->item->analysis.font);
+            const std::string family = pango_font_description_get_family(face);
+            const gunichar first = g_utf8_get_char(row.text.c_str() + run->item->offset);
+            const bool chinese = first >= 0x2E80;
+            EXPECT_EQ(family, chinese ? "WenQuanYi Micro Hei" : "Liberation Sans")
+                << "for the text starting with U+" << std::hex << first;
+            pango_font_description_free(face);
+        } while (pango_layout_iter_next_run(it));
+        pango_layout_iter_free(it);
+    }
+}
+
 // The two link texts: red, underlined, 19 pixels, with the hand cursor.
 TEST(MainWindow, LinkTextsAreRedUnderlinedAndShowTheHandCursor)
 {
