@@ -80,8 +80,11 @@ class Desktop:
         with open(os.path.join(config, "mimeapps.list"), "w") as defaults:
             defaults.write("[Default Applications]\nx-scheme-handler/http=korvane-test-browser.desktop\n")
         open(self.log, "w").close()
-        self.env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.folder, "data"), XDG_CONFIG_HOME=config,
-                        XDG_CACHE_HOME=os.path.join(self.folder, "cache"), KORVANE_BROWSER_LOG=self.log)
+        home = os.path.join(self.folder, "home")
+        os.makedirs(home)
+        self.env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(self.folder, "data"),
+                        XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(self.folder, "cache"),
+                        KORVANE_BROWSER_LOG=self.log)
 
     def opened(self):
         with open(self.log, encoding="utf-8") as log:
@@ -250,6 +253,39 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) == 2))
         self.assertEqual(self.desktop.opened(), [HELP_LINK, START_PAGE])
         self.assertEqual(program.close(), 0)
+
+    def test_cookies_persist_between_runs_in_private_per_user_folders(self):
+        name = os.path.basename(PROGRAM)
+        before = set(self.files())
+        program = self.start()
+        program.set_address(f"{SITE}/set-cookie")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/set-cookie") == 1))
+        time.sleep(1.0)
+        self.assertEqual(program.close(), 0)
+
+        count = self.site.count(START_TARGET)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
+        start = [r for r in self.site.requests() if r[1] == START_TARGET][-1]
+        self.assertEqual(start[4], "visitor=korvane-test", "the second run sends the first run's cookie")
+        self.assertEqual(program.close(), 0)
+
+        data = os.path.join(self.desktop.folder, "data", name)
+        cache = os.path.join(self.desktop.folder, "cache", name)
+        for folder in (data, cache):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
+        # Everything the program stored lies in those two folders. The graphics
+        # driver's shader cache is the system's own, shared by every program.
+        mesa = os.path.join(self.desktop.folder, "cache", "mesa_shader_cache")
+        written = [f for f in set(self.files()) - before
+                   if not f.startswith((data, cache, mesa)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
+        self.assertEqual(written, [])
+
+    def files(self):
+        for root, folders, files in os.walk(self.desktop.folder):
+            for entry in folders + files:
+                yield os.path.join(root, entry)
 
     def test_the_frame_offers_move_minimise_and_close_only(self):
         program = self.start()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Address.h"
 #include "platform/Scaling.h"
 #include "platform/TextRules.h"
 
@@ -108,6 +109,45 @@ TEST(WindowFontPixels, FollowsTheDensityUnlessTheDefaultFontMatches)
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowFontPixels(11, c.dpi), c.pixels) << c.dpi << " dpi";
+}
+
+TEST(AddressForLoading, ReadsATypedAddressAsABrowsersAddressBarDoes)
+{
+    struct Case {
+        const char* typed;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"http://www.example.com/", "http://www.example.com/"},
+        {"  http://www.example.com/ \t\n", "http://www.example.com/"},
+        {"www.example.com", "http://www.example.com"},
+        {" example.com/a b ", "http://example.com/a b"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"127.0.0.1:47311", "http://127.0.0.1:47311"},
+        {"localhost:8080?q=1", "http://localhost:8080?q=1"},
+        {"HTTPS://Example.com/", "HTTPS://Example.com/"},
+        {"about:blank", "about:blank"},
+        {"javascript:void(0)", "javascript:void(0)"},
+        {"file:///etc/hosts", "file:///etc/hosts"},
+        {"view-source:http://a/", "view-source:http://a/"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"网址.中国/路径", "http://网址.中国/路径"},
+        {"", ""},
+        {" \t ", ""},
+        {"://", "http://://"},
+        {"1abc:x", "http://1abc:x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressForLoading(c.typed), c.loaded) << '"' << c.typed << '"';
+}
+
+TEST(IsWebAddress, TakesHttpAndHttpsOnly)
+{
+    for (const char* address : {"http://a/", "https://a/", "HTTP://A/", "HtTpS://a"})
+        EXPECT_TRUE(IsWebAddress(address)) << address;
+    for (const char* address : {"", "file:///etc/passwd", "javascript:alert(1)", "about:blank", "ftp://a/",
+                                "httpx://a", "http:/a", " http://a/", "data:text/html,x", "smb://host/share"})
+        EXPECT_FALSE(IsWebAddress(address)) << address;
 }
 
 } // namespace

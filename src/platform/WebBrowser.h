@@ -8,13 +8,25 @@ typedef struct _WebKitWebView WebKitWebView;
 
 // The embedded browser pane. In a layout it is a GtkEventBox whose whole area
 // the web view fills; everything that touches the web engine lives here.
+//
+// What the engine does not settle by itself, the pane does:
+// - a page's request for a new window (a target="_blank" link, window.open)
+//   opens its http or https address in the desktop's browser; the pane keeps
+//   its page and the program makes no window of its own;
+// - a response to save rather than show (an attachment, a type the engine
+//   cannot show) goes to the desktop's browser too; nothing is saved here;
+// - when the web content process dies, the pane shows a short notice, and the
+//   next address loads as usual;
+// - cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
+//   folder named after the program that only its owner can read.
 class TCppWebBrowser : public Gtk::EventBox {
 public:
     TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>& builder);
 
     // Loads `address` in the pane's top-level frame: a plain GET with no extra
-    // headers. The address is passed on as it stands. Works before the pane is
-    // on screen. Nothing about the load is reported back.
+    // headers. The address is read as an address bar reads it (AddressForLoading);
+    // an empty one loads nothing. Works before the pane is on screen. Nothing
+    // about the load is reported back.
     void Navigate(const Glib::ustring& address);
 
     WebKitWebView* View() const { return view_; }

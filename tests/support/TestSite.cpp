@@ -58,7 +58,8 @@ std::vector<TestSite::Request> TestSite::Requests() const
         Request request;
         if (std::getline(fields, request.method, '\t') && std::getline(fields, request.target, '\t') &&
             std::getline(fields, request.host, '\t')) {
-            std::getline(fields, request.headerNames);
+            std::getline(fields, request.headerNames, '\t');
+            std::getline(fields, request.cookie);
             requests.push_back(request);
         }
     }

@@ -11,6 +11,7 @@ public:
         std::string target;
         std::string host;
         std::string headerNames;
+        std::string cookie;
     };
 
     explicit TestSite(int port);

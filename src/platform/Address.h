@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the web pane makes of a typed address, as a browser's address bar does:
+// white space around it is dropped, and an address without a scheme ("example.com",
+// "localhost:8080/x") is taken as http. An address with a scheme ("https:",
+// "about:", "javascript:", "file:") stays as it is. Empty stays empty.
+std::string AddressForLoading(std::string_view typed);
+
+// Whether the desktop's web browser is the right place for `address`: http and
+// https addresses only, so that a page cannot make the desktop open a local file
+// or run a program through some other scheme's handler.
+bool IsWebAddress(std::string_view address);
