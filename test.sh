@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite on a virtual
-# display. Fails when any test fails.
+# display. Fails when any test fails. KORVANE_BUILD_DIR (default build) and
+# KORVANE_CMAKE_ARGS choose another build, such as the sanitizer one in CI.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
-cmake -S . -B build -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
-cmake --build build -j"$(nproc)"
+build=${KORVANE_BUILD_DIR:-build}
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
 # A large screen, so that the window still fits at the highest font density tested.
-KORVANE_SCREEN=2560x1440 scripts/with-display.sh ctest --test-dir build --output-on-failure
+KORVANE_SCREEN=2560x1440 scripts/with-display.sh ctest --test-dir "$build" --output-on-failure

@@ -236,22 +236,27 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
     EXPECT_TRUE(form.Edit2->get_text().validate());
     form.Button3->clicked();
 
-    // Thousands of clicks in a row.
-    const long before = ResidentKilobytes();
+    // Thousands of clicks in a row: after the first few hundred, memory stays where it is.
     form.Edit2->set_text(site + "/clicked");
-    for (int i = 0; i < 3000; ++i) {
-        form.Button3->clicked();
-        if (i % 100 == 0)
-            RunLoopFor(10ms);
-    }
-    ASSERT_TRUE(WaitUntilLoaded());
-    EXPECT_LT(ResidentKilobytes() - before, 64 * 1024) << "memory stays bounded";
+    const auto clickRepeatedly = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            form.Button3->clicked();
+            if (i % 100 == 0)
+                RunLoopFor(10ms);
+        }
+        return WaitUntilLoaded();
+    };
+    ASSERT_TRUE(clickRepeatedly(500));
+    const long before = ResidentKilobytes();
+    ASSERT_TRUE(clickRepeatedly(3000));
+    const long growth = ResidentKilobytes() - before;
+    RecordProperty("rss_growth_kb", static_cast<int>(growth));
+    EXPECT_LT(growth, 32 * 1024) << "memory stays bounded";
 
     const std::string last = "/still-working";
     Enter(site + last);
     ASSERT_TRUE(Site().WaitFor(last));
-    ASSERT_TRUE(WaitUntilLoaded());
-    EXPECT_EQ(Uri(), site + last);
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + last && !webkit_web_view_is_loading(View()); }));
     EXPECT_STRNE(webkit_web_view_get_title(View()), "typed script");
 }
 
