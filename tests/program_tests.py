@@ -289,8 +289,10 @@ class ProgramTest(unittest.TestCase):
 
     def test_the_frame_offers_move_minimise_and_close_only(self):
         program = self.start()
-        hints = subprocess.run(["xprop", "-id", program.window, "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS"],
-                               capture_output=True, text=True, check=True).stdout
+        hints = subprocess.run(["xprop", "-id", program.window, "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                                "WM_CLASS", "_NET_WM_ICON"], capture_output=True, text=True, check=True).stdout
+        self.assertIn('WM_CLASS(STRING) = "' + os.path.basename(PROGRAM) + '", "Korvane-testsite"', hints)
+        self.assertIn("_NET_WM_ICON(CARDINAL) = \tIcon (", hints, "the window shows the application icon")
         self.assertIn("program specified minimum size: 1208 by 650", hints)
         self.assertIn("program specified maximum size: 1208 by 650", hints)
         allowed = hints.split("_NET_WM_ALLOWED_ACTIONS(ATOM) =")[1]

@@ -6,6 +6,7 @@
 #include <glibmm/exceptionhandler.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 #include <gtkmm/messagedialog.h>
 
 #include "TextRules.h"
@@ -25,6 +26,23 @@ TApplication application;
 
 TApplication* Application = &application;
 
+namespace {
+
+// Every window shows the application icon, MAINICON, from the program's
+// resources, drawn at several sizes.
+void SetApplicationIcon()
+{
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> sizes;
+    gchar** names = g_resources_enumerate_children("/korvane/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    for (gchar** name = names; name && *name; ++name)
+        if (g_str_has_prefix(*name, "MAINICON-"))
+            sizes.push_back(Gdk::Pixbuf::create_from_resource(std::string("/korvane/") + *name));
+    g_strfreev(names);
+    Gtk::Window::set_default_icon_list(sizes);
+}
+
+} // namespace
+
 TApplication::TApplication() : title_(ApplicationTitle(ExecutablePath())) {}
 
 TApplication::~TApplication() = default;
@@ -38,6 +56,7 @@ void TApplication::Initialize()
         throw Exception(display.empty() ? "Cannot open display" : "Cannot open display " + display);
     }
     Gtk::Main::init_gtkmm_internals();
+    SetApplicationIcon();
     Glib::add_exception_handler([this] { HandleException(); });
     initialized_ = true;
 }

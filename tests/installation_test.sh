@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks what lands there: the
+# files a desktop needs, their validity, the program's hardening, that the
+# installed program runs without the build tree, and the Debian package.
+#   installation_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}" >/dev/null 2>&1; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/dest/usr
+id=com.example.korvane
+
+check "the executable" test -x "$usr/bin/korvane"
+check "the desktop entry" test -f "$usr/share/applications/$id.desktop"
+check "the metainfo" test -f "$usr/share/metainfo/$id.metainfo.xml"
+check "the scalable icon" test -f "$usr/share/icons/hicolor/scalable/apps/$id.svg"
+for size in 16 24 32 48 64 128 256; do
+  check "the ${size}x${size} icon is ${size} pixels" \
+    grep -q "PNG image data, $size x $size" <(file "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 11
+check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$usr/share/applications/$id.desktop"
+check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
+check "the desktop entry's window class is the program's" grep -qx "StartupWMClass=Korvane" "$usr/share/applications/$id.desktop"
+
+# Hardening, read from the installed executable.
+exe=$usr/bin/korvane
+check "position-independent executable" grep -q "DYN (Position-Independent Executable" <(readelf -h "$exe")
+check "full RELRO: a GNU_RELRO segment" grep -q GNU_RELRO <(readelf -lW "$exe")
+check "full RELRO: immediate binding" grep -qE "BIND_NOW|Flags: NOW" <(readelf -d "$exe")
+check "stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$exe")
+check "no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$exe")
+# _FORTIFY_SOURCE leaves a trace in the executable only where it could check a
+# call; that it was on for every one of the program's own files is in the build's
+# compile commands.
+check "_FORTIFY_SOURCE=2 with optimisation in every compile command" python3 - "$build/compile_commands.json" <<'PY'
+import json, sys
+commands = [c["command"] for c in json.load(open(sys.argv[1])) if "/src/" in c["file"]]
+sys.exit(0 if commands and all("-D_FORTIFY_SOURCE=2" in c and "-O2" in c for c in commands) else 1)
+PY
+
+# The installed program runs on its own: its window appears and it ends with status 0.
+mv "$build" "$build.hidden"
+trap 'mv "$build.hidden" "$build"; rm -rf "$root"' EXIT
+check "the installed program starts, shows its window and exits with 0" \
+  "$(dirname "$0")/../scripts/screenshot.sh" "$exe" "$root/shot.png" 1
+mv "$build.hidden" "$build"
+trap 'rm -rf "$root"' EXIT
+
+# The Debian package: dependencies from the shared libraries, the same files.
+(cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >/dev/null)
+deb=$(ls "$root"/package/korvane_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libgtk-3-0 libglib2.0-0 libc6 libstdc++6; do
+  check "the package depends on $library" grep -q "$library" <<<"$depends"
+done
+check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 11
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
