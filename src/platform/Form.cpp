@@ -31,7 +31,7 @@ G_DEFINE_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
 
 KorvaneForm* Self(gpointer p) { return reinterpret_cast<KorvaneForm*>(p); }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     switch (id) {
     case PROP_LEFT: Self(object)->left = g_value_get_int(value); break;
@@ -41,18 +41,18 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
         g_free(Self(object)->tabOrder);
         Self(object)->tabOrder = g_value_dup_string(value);
         break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     switch (id) {
     case PROP_LEFT: g_value_set_int(value, Self(object)->left); break;
     case PROP_TOP: g_value_set_int(value, Self(object)->top); break;
     case PROP_TEXT_HEIGHT: g_value_set_int(value, Self(object)->textHeight); break;
     case PROP_TAB_ORDER: g_value_set_string(value, Self(object)->tabOrder); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
