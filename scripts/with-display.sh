@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display (Xvfb, 1920x1080 unless
-# KORVANE_SCREEN says otherwise, with the openbox window manager), with its own
+# KORVANE_SCREEN says otherwise, with the openbox window manager unless
+# KORVANE_NO_WM is set), with its own
 # XDG_RUNTIME_DIR and D-Bus session, so that nothing it starts outlives it.
 # Exits with the command's status.
 #   scripts/with-display.sh COMMAND [ARG...]
@@ -29,9 +30,11 @@ trap cleanup EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 export DISPLAY=$display XDG_RUNTIME_DIR=$runtime NO_AT_BRIDGE=1
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+if [ -z "${KORVANE_NO_WM:-}" ]; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+fi
 
 # A private session bus; its daemon's chatter stays out of the command's output.
 bus_info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null)

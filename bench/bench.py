@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Start-up and memory benchmark: Korvane against the floor (a bare GTK
+window), surf and Chromium in app mode, interleaved, on the current X display
+(no window manager), with a local site on 127.0.0.1.
+
+    bench.py KORVANE FLOOR MAPWATCH RESULTS.md [ROUNDS]
+"""
+import http.server
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+KORVANE, FLOOR, MAPWATCH, RESULTS = sys.argv[1:5]
+ROUNDS = int(sys.argv[5]) if len(sys.argv) > 5 else 7
+PORT = 47321
+START = f"http://127.0.0.1:{PORT}/r/?u=1234567&l=http://127.0.0.1:47322/"
+BUTTON3 = (203 + 965, 158 + 84)  # the middle of 进入 on screen, with no window manager
+TICKS = os.sysconf("SC_CLK_TCK")
+
+PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>Start page</title></head>
+<body><h1>Start page</h1><p>A page of the local site.</p>
+<script>addEventListener("load", function () { new Image().src = "/loaded"; });</script></body></html>"""
+
+
+class Site(http.server.ThreadingHTTPServer):
+    def __init__(self):
+        super().__init__(("127.0.0.1", PORT), Handler)
+        self.requests = []  # (monotonic ns, path)
+        self.lock = threading.Lock()
+
+    def wait_for(self, path, count=1, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                hits = [t for t, p in self.requests if p == path]
+            if len(hits) >= count:
+                return hits[count - 1]
+            time.sleep(0.002)
+        return None
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        with self.server.lock:
+            self.server.requests.append((time.monotonic_ns(), self.path))
+        body = PAGE if not self.path.startswith("/loaded") else b""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def tree(root):
+    """The process ids of `root` and all its descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kb(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            total += sum(int(f) for f in fields[11:15])  # utime stime cutime cstime
+        except OSError:
+            pass
+    return total / TICKS
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def run(site, name, command, interactive=False):
+    home = tempfile.mkdtemp(prefix=f"bench-{name}-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
+               XDG_CONFIG_HOME=f"{home}/config")
+    with site.lock:
+        site.requests.clear()
+    watch = subprocess.Popen([MAPWATCH, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True, env=env, start_new_session=True)
+    result = {}
+    try:
+        started = int(watch.stdout.readline().split()[1])
+        pid = int(watch.stdout.readline().split()[1])
+        result["map"] = float(watch.stdout.readline().split()[1])
+        settled = time.monotonic()
+        if command[0] != FLOOR:
+            loaded = site.wait_for("/loaded")
+            if loaded is None:
+                raise RuntimeError(f"{name}: the start page did not load")
+            result["load"] = (loaded - started) / 1e6
+            settled = time.monotonic()
+        time.sleep(max(0.0, settled + 2 - time.monotonic()))
+        pids = tree(pid)
+        result["pss"] = pss_kb(pids) / 1024
+        result["procs"] = len(pids)
+        result["cpu"] = cpu_seconds(pids)
+        time.sleep(10)
+        result["idle"] = (cpu_seconds(tree(pid)) - result["cpu"]) / 10 * 100
+        if interactive:
+            result.update(interact(site, pid))
+    finally:
+        os.killpg(watch.pid, signal.SIGKILL)
+        watch.wait()
+        time.sleep(0.5)
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+def interact(site, pid):
+    """Clicks 进入 (its default address is the site's /clicked): the time from
+    the click to the request, then the memory after 1,000 navigations."""
+    xdotool("mousemove", "--sync", *BUTTON3)
+    before = time.monotonic_ns()
+    xdotool("click", 1)
+    arrived = site.wait_for("/clicked", 1)
+    click_ms = (arrived - before) / 1e6
+    site.wait_for("/loaded", 2)
+    time.sleep(2)
+    first = pss_kb(tree(pid)) / 1024
+    for n in range(2, 1001):
+        xdotool("click", 1)
+        if site.wait_for("/clicked", n, timeout=10) is None:
+            raise RuntimeError(f"navigation {n} did not arrive")
+    time.sleep(2)
+    return {"click": click_ms, "pss1": first, "pss1000": pss_kb(tree(pid)) / 1024}
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def main():
+    site = Site()
+    threading.Thread(target=site.serve_forever, daemon=True).start()
+    profile = tempfile.mkdtemp(prefix="bench-chromium-")
+    programs = {
+        "korvane": [KORVANE],
+        "floor": [FLOOR],
+        "surf": ["surf", START],
+        "chromium": ["chromium", f"--app={START}", f"--user-data-dir={profile}", "--no-sandbox", "--no-first-run",
+                     "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--password-store=basic", "--window-position=203,158",
+                     "--window-size=1208,650"],
+    }
+    results = {name: [] for name in programs}
+    for round_ in range(ROUNDS + 1):
+        for name, command in programs.items():
+            shutil.rmtree(profile, ignore_errors=True)
+            result = run(site, name, command)
+            if round_ > 0:  # round 0 warms the caches up
+                results[name].append(result)
+            print(f"round {round_} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in result.items()), flush=True)
+    interactive = run(site, "korvane", programs["korvane"], interactive=True)
+    print("korvane interactive: " + ", ".join(f"{k} {v:.1f}" for k, v in interactive.items()), flush=True)
+    write(results, interactive)
+
+
+def write(results, interactive):
+    med = {name: {key: summary([r[key] for r in runs]) for key in runs[0]} for name, runs in results.items()}
+    rows = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
+            ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
+    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+               platform.processor())
+    out = [f"Measured {time.strftime('%Y-%m-%d')} on {os.cpu_count()} cores ({cpu}), Debian "
+           f"{open('/etc/debian_version').read().strip()}, Xvfb, {ROUNDS} interleaved rounds after a warm-up; "
+           "median (min–max); ratios of the medians.", "",
+           "| figure | korvane | floor | surf | chromium --app | korvane ÷ floor | korvane ÷ surf | korvane ÷ chromium |",
+           "|---|---|---|---|---|---|---|---|"]
+    for label, key in rows:
+        cells = []
+        for name in ("korvane", "floor", "surf", "chromium"):
+            if key in med[name]:
+                m, lo, hi = med[name][key]
+                cells.append(f"{m:.1f} ({lo:.1f}–{hi:.1f})" if key != "procs" else f"{m:.0f}")
+            else:
+                cells.append("–")
+        ratios = []
+        for other in ("floor", "surf", "chromium"):
+            if key in med[other] and med[other][key][0] > 0 and key in med["korvane"]:
+                ratios.append(f"{med['korvane'][key][0] / med[other][key][0]:.2f}")
+            else:
+                ratios.append("–")
+        out.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
+    out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
+                f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
+                f"{interactive['pss1000']:.1f} MiB after 1,000 "
+                f"({interactive['pss1000'] / interactive['pss1']:.2f} ×)."]
+    text = "\n".join(out) + "\n"
+    with open(RESULTS, "w") as results_file:
+        results_file.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

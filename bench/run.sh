@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The start-up and memory benchmark (not part of ./test.sh): installs the
+# peers (surf, Chromium), builds Korvane with its start page on a local site,
+# the floor program and the MapNotify watcher, and runs bench.py on a virtual
+# display without a window manager. Writes bench/results.md.
+#   bench/run.sh [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+for package in surf chromium; do
+  dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed || missing+=("$package")
+done
+if [ -n "${missing[*]:-}" ]; then
+  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKORVANE_START_PAGE_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47322/' \
+  -DKORVANE_HELP_LINK_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47323/' \
+  -DKORVANE_DEFAULT_ADDRESS='http://127.0.0.1:47321/clicked' >/dev/null
+cmake --build "$build" --target korvane -j"$(nproc)" >/dev/null
+cc -O2 bench/floor.c -o "$build/floor" $(pkg-config --cflags --libs gtk+-3.0)
+cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
+
+KORVANE_NO_WM=1 scripts/with-display.sh python3 bench/bench.py \
+  "$build/korvane" "$build/floor" "$build/mapwatch" bench/results.md "${1:-7}"
