@@ -128,7 +128,10 @@ class Program:
         time.sleep(0.1)
 
     def type(self, text):
-        xdotool("type", "--delay", 20, text)
+        # A character without a key of its own is typed through a key that xdotool
+        # remaps for it; a slow program must read each one before the next remapping.
+        delay = 20 if text.isascii() else 150
+        xdotool("type", "--delay", delay, text)
         time.sleep(0.1)
 
     def set_address(self, text):
