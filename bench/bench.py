@@ -83,27 +83,30 @@ def tree(root):
     return found
 
 
-def pss_kb(pids):
+def proc_sum(pids, read):
+    """The sum of read(pid) over `pids`, skipping processes that have ended."""
     total = 0
     for pid in pids:
         try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+            total += read(pid)
         except OSError:
             pass
     return total
 
 
+def pss_kb(pids):
+    def pss(pid):
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            return sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+    return proc_sum(pids, pss)
+
+
 def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            total += sum(int(f) for f in fields[11:15])  # utime stime cutime cstime
-        except OSError:
-            pass
-    return total / TICKS
+    def ticks(pid):
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return sum(int(f) for f in fields[11:15])  # utime stime cutime cstime
+    return proc_sum(pids, ticks) / TICKS
 
 
 def xdotool(*args):

@@ -16,6 +16,14 @@ const char* const CrashNotice =
     "<p>The page stopped working. Enter an address and press 进入 to load it again.</p>"
     "</body></html>";
 
+// Hands `uri` to the desktop's browser when it is a web address; anything
+// else a page asks for (file:, javascript:, about:) goes nowhere.
+void OpenInDesktopBrowser(const char* uri)
+{
+    if (uri && IsWebAddress(uri))
+        ShellOpen(uri);
+}
+
 // A per-user folder named after the program, readable by its owner alone.
 std::string PrivateFolder(const char* base)
 {
@@ -46,11 +54,10 @@ WebKitWebContext* SharedContext()
 
         // A file to save goes to the desktop's browser, which asks the user where.
         g_signal_connect(shared, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
-                             const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-                             const std::string address = uri ? uri : "";
+                             const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
+                             const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
                              webkit_download_cancel(download);
-                             if (IsWebAddress(address))
-                                 ShellOpen(address);
+                             OpenInDesktopBrowser(uri.c_str());
                          }), nullptr);
         return shared;
     }();
@@ -60,9 +67,7 @@ WebKitWebContext* SharedContext()
 // Hands an address that a page wants in a new window to the desktop's browser.
 void OpenOutside(WebKitNavigationAction* action)
 {
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && IsWebAddress(uri))
-        ShellOpen(uri);
+    OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
 }
 
 gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
@@ -82,9 +87,7 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
         const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
         if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
-            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-            if (uri && IsWebAddress(uri))
-                ShellOpen(uri);
+            OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
