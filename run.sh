@@ -10,8 +10,8 @@ cmake -S . -B build >/dev/null
 cmake --build build --target korvane -j"$(nproc)" >/dev/null
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec build/korvane
+  exec build/bin/korvane
 fi
 echo "No display: running Korvane on a virtual one." >&2
-scripts/with-display.sh scripts/screenshot.sh build/korvane build/screenshot.png
+scripts/with-display.sh scripts/screenshot.sh build/bin/korvane build/screenshot.png
 echo "Screenshot: $(pwd)/build/screenshot.png"

@@ -25,4 +25,4 @@ cc -O2 bench/floor.c -o "$build/floor" $(pkg-config --cflags --libs gtk+-3.0)
 cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
 
 KORVANE_NO_WM=1 scripts/with-display.sh python3 bench/bench.py \
-  "$build/korvane" "$build/floor" "$build/mapwatch" bench/results.md "${1:-7}"
+  "$build/bin/korvane" "$build/floor" "$build/mapwatch" bench/results.md "${1:-7}"

@@ -7,6 +7,7 @@
 
 #include "Input.h"
 #include "Loop.h"
+#include "Pane.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 
@@ -33,7 +34,7 @@ protected:
     {
         form.DoCreate();
         ShowAndWait(form);
-        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(form.CppWebBrowser1->View()); }));
+        ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
         opened = Browser().Opened().size();
     }
 
@@ -252,7 +253,7 @@ TEST_F(InputTest, TabGoesThroughThePageAndThenLeavesThePane)
     const std::string page = "/two-fields";
     form.CppWebBrowser1->Navigate("http://127.0.0.1:" + std::to_string(TEST_PORT) + page);
     ASSERT_TRUE(Site().WaitFor(page));
-    ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(form.CppWebBrowser1->View()); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
 
     struct Case {
         Gtk::Widget* from;

@@ -15,8 +15,13 @@ check() {  # check DESCRIPTION COMMAND...
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr=$root/dest/usr
 id=com.example.korvane
+module=$(find "$usr/lib" -name libkorvane-webengine.so)
 
 check "the executable" test -x "$usr/bin/korvane"
+check "the web engine module, in a folder of the program's own" grep -q "/korvane/libkorvane-webengine.so$" <<<"$module"
+runpath=$(readelf -d "$usr/bin/korvane" | sed -n 's/.*Library runpath: \[\(.*\)\]$/\1/p')
+check "the program finds its module relative to itself, and nothing from the build" \
+  test "$runpath" = "\$ORIGIN/../$(dirname "${module#"$usr"/}")"
 check "the desktop entry" test -f "$usr/share/applications/$id.desktop"
 check "the metainfo" test -f "$usr/share/metainfo/$id.metainfo.xml"
 check "the scalable icon" test -f "$usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -24,18 +29,24 @@ for size in 16 24 32 48 64 128 256; do
   check "the ${size}x${size} icon is ${size} pixels" \
     grep -q "PNG image data, $size x $size" <(file "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 11
+check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 12
 check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
 check "the desktop entry's window class is the program's" grep -qx "StartupWMClass=Korvane" "$usr/share/applications/$id.desktop"
 
-# Hardening, read from the installed executable.
+# Hardening, read from the installed executable and module.
 exe=$usr/bin/korvane
 check "position-independent executable" grep -q "DYN (Position-Independent Executable" <(readelf -h "$exe")
-check "full RELRO: a GNU_RELRO segment" grep -q GNU_RELRO <(readelf -lW "$exe")
-check "full RELRO: immediate binding" grep -qE "BIND_NOW|Flags: NOW" <(readelf -d "$exe")
-check "stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$exe")
-check "no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$exe")
+for elf in "$exe" "$module"; do
+  name=$(basename "$elf")
+  check "$name: full RELRO: a GNU_RELRO segment" grep -q GNU_RELRO <(readelf -lW "$elf")
+  check "$name: full RELRO: immediate binding" grep -qE "BIND_NOW|Flags: NOW" <(readelf -d "$elf")
+  check "$name: stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$elf")
+  check "$name: no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$elf")
+done
+check "the module exports its two entry points and nothing else of its own" test \
+  "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
+  = "korvane_web_view_load_uri korvane_web_view_new "
 # _FORTIFY_SOURCE leaves a trace in the executable only where it could check a
 # call; that it was on for every one of the program's own files is in the build's
 # compile commands.
@@ -53,6 +64,22 @@ check "the installed program starts, shows its window and exits with 0" \
 mv "$build.hidden" "$build"
 trap 'rm -rf "$root"' EXIT
 
+# Without its module, the program shows why in the error box and ends with 0
+# once the box is closed.
+mkdir -p "$root/bare/bin"
+cp "$exe" "$root/bare/bin/korvane"
+"$root/bare/bin/korvane" &
+pid=$!
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^korvane$' | head -n 1 || true)
+check "without its module, the program shows the error box" test -n "$box"
+[ -z "$box" ] || xdotool windowactivate --sync "$box" key --clearmodifiers Return
+ended=$(timeout 20 bash -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done; echo yes" || true)
+check "once the box is closed, the program ends" test "$ended" = yes
+[ "$ended" = yes ] || kill "$pid"
+status=0
+wait "$pid" || status=$?
+check "and its exit status is 0" test "$status" -eq 0
+
 # The Debian package: dependencies from the shared libraries, the same files.
 (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >/dev/null)
 deb=$(ls "$root"/package/korvane_*.deb)
@@ -61,7 +88,7 @@ echo "Depends: $depends"
 for library in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libgtk-3-0 libglib2.0-0 libc6 libstdc++6; do
   check "the package depends on $library" grep -q "$library" <<<"$depends"
 done
-check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 11
+check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 12
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

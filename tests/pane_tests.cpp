@@ -14,6 +14,7 @@
 
 #include "Input.h"
 #include "Loop.h"
+#include "Pane.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
@@ -37,7 +38,7 @@ protected:
 
     bool WaitUntilLoaded()
     {
-        return RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); });
+        return RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); });
     }
 
     // Loads `address` through the address box and 进入, as a user does.
@@ -78,6 +79,16 @@ std::vector<pid_t> WebProcesses()
     }
     closedir(proc);
     return found;
+}
+
+// On a machine without a GPU, such as this virtual display's, the pane draws
+// with the engine's CPU painter rather than GL on a software rasterizer.
+TEST_F(PaneTest, DrawsWithTheCpuPainterWithoutAGpu)
+{
+    if (g_file_test("/dev/dri", G_FILE_TEST_EXISTS))
+        GTEST_SKIP() << "this machine has GPU devices";
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(View())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)

@@ -12,6 +12,7 @@
 
 #include "Input.h"
 #include "Loop.h"
+#include "Pane.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
@@ -319,7 +320,8 @@ TEST(MainWindow, OpensWithItsOuterTopLeftCornerAt203And158)
     }
 }
 
-// The start page is asked for once, while the window is built and before it is shown.
+// The pane is asked for the start page once, while the window is built, and
+// loads it whether or not the window has been shown yet.
 TEST(MainWindow, RequestsTheStartPageOnceWhileBeingCreated)
 {
     const int before = Site().Count(startTarget);
@@ -334,6 +336,28 @@ TEST(MainWindow, RequestsTheStartPageOnceWhileBeingCreated)
     RunLoopFor(1s);
     EXPECT_EQ(Site().Count(startTarget), before + 1);
     EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), std::string(TEST_START_PAGE));
+}
+
+// The engine comes up while the loop runs, after the window is built. Until
+// then the pane keeps the address it was last asked for, and loads that one
+// alone. This needs the first pane of the process, so CTest runs it on its own.
+TEST(EngineStart, LoadsTheLastAddressAskedForBeforeTheEngineIsUp)
+{
+    const std::string site = "http://127.0.0.1:" + std::to_string(TEST_PORT);
+    TForm1 form;
+    form.DoCreate();  // asks for the start page
+    ASSERT_EQ(form.CppWebBrowser1->View(), nullptr) << "not the first pane of this process";
+    form.CppWebBrowser1->Navigate(site + "/asked-first");
+    form.CppWebBrowser1->Navigate(site + "/asked-last");
+    form.CppWebBrowser1->Navigate("");  // loads nothing, and keeps the last address
+
+    ASSERT_TRUE(Site().WaitFor("/asked-last"));
+    ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
+    RunLoopFor(500ms);
+    EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), site + "/asked-last");
+    EXPECT_EQ(Site().Count("/asked-first"), 0);
+    EXPECT_EQ(Site().Count(startTarget), 0);
+    EXPECT_FALSE(form.Window().get_visible());
 }
 
 TEST(ErrorReporting, ShowsTheMessageOfEveryPlatformErrorAndAnEmptyBoxForOthers)

@@ -71,11 +71,18 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
 void TApplication::Run()
 {
     TForm* main = MainForm();
-    if (!main)
+    if (!main || terminated_)
         return;
     main->Window().signal_hide().connect([] { gtk_main_quit(); });
     main->Show();
     gtk_main();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 void TApplication::ShowException(const std::string& message)

@@ -30,6 +30,10 @@ public:
     // Shows the main form and runs the event loop until it is closed.
     void Run();
 
+    // Ends the program: the event loop returns, or, when it is not running yet,
+    // does not start and the main form is never shown.
+    void Terminate();
+
     // The error box: `message` with a full stop added by the usual rule, the
     // title as caption, an error icon and one OK button; modal. Without a display
     // the message goes to standard error.
@@ -48,6 +52,7 @@ private:
 
     std::string title_;
     bool initialized_ = false;
+    bool terminated_ = false;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 

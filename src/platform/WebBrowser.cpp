@@ -1,128 +1,126 @@
 #include "WebBrowser.h"
 
-#include <glib/gstdio.h>
-#include <webkit2/webkit2.h>
+#include <dlfcn.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gio/gio.h>
 
 #include "Address.h"
+#include "Application.h"
 #include "Scaling.h"
-#include "Shell.h"
+#include "WebEngine.h"
 
 namespace {
 
-const char* const CrashNotice =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-    "<body style=\"font: 14px sans-serif; margin: 2em\">"
-    "<p>网页已停止运行。请输入网址并点击“进入”重新打开。</p>"
-    "<p>The page stopped working. Enter an address and press 进入 to load it again.</p>"
-    "</body></html>";
+// The engine module, loaded once for the whole program.
+struct Engine {
+    enum class State { Unloaded, Loading, Ready, Failed } state = State::Unloaded;
+    decltype(&korvane_web_view_new) newView = nullptr;
+    decltype(&korvane_web_view_load_uri) loadUri = nullptr;
+    std::vector<TCppWebBrowser*> waiting;  // panes made while it loads
+};
 
-// Hands `uri` to the desktop's browser when it is a web address; anything
-// else a page asks for (file:, javascript:, about:) goes nowhere.
-void OpenInDesktopBrowser(const char* uri)
+Engine& TheEngine()
 {
-    if (uri && IsWebAddress(uri))
-        ShellOpen(uri);
+    static Engine engine;
+    return engine;
 }
 
-// A per-user folder named after the program, readable by its owner alone.
-std::string PrivateFolder(const char* base)
+// On the worker thread: maps the module and the engine's libraries. dlopen is
+// called from the program itself, so that the program's run path finds the module.
+void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
-    const char* name = g_get_prgname();
-    gchar* path = g_build_filename(base, name ? name : "korvane", nullptr);
-    g_mkdir_with_parents(path, 0700);
-    g_chmod(path, 0700);
-    std::string folder = path;
-    g_free(path);
-    return folder;
+    if (void* module = dlopen(WebEngineModule, RTLD_NOW | RTLD_LOCAL))
+        g_task_return_pointer(task, module, nullptr);
+    else
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", dlerror());
 }
 
-// One engine context for the program: cookies and cache kept between runs in
-// the standard per-user places; downloads never saved behind the user's back.
-WebKitWebContext* SharedContext()
+// Starts loading the module once the loop has nothing more urgent to do: after
+// the window is shown and drawn. While dlopen runs it holds the loader's lock,
+// which every new thread needs; started earlier, it would stall the toolkit's
+// own threads and the window with them.
+gboolean StartLoading(gpointer data)
 {
-    static WebKitWebContext* context = [] {
-        const std::string data = PrivateFolder(g_get_user_data_dir());
-        const std::string cache = PrivateFolder(g_get_user_cache_dir());
-        WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
-        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(storage),
-                                                     cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        g_free(cookies);
-        WebKitWebContext* shared = webkit_web_context_new_with_website_data_manager(storage);
-        g_object_unref(storage);
-
-        // A file to save goes to the desktop's browser, which asks the user where.
-        g_signal_connect(shared, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
-                             const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
-                             const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
-                             webkit_download_cancel(download);
-                             OpenInDesktopBrowser(uri.c_str());
-                         }), nullptr);
-        return shared;
-    }();
-    return context;
-}
-
-// Hands an address that a page wants in a new window to the desktop's browser.
-void OpenOutside(WebKitNavigationAction* action)
-{
-    OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-}
-
-gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
-{
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        OpenOutside(webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-            return FALSE;
-        SoupMessageHeaders* headers =
-            webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(response));
-        const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-        const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
-        if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
-            OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-GtkWidget* CreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer)
-{
-    OpenOutside(action);
-    return nullptr;  // no window of the program's own
-}
-
-void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
-{
-    webkit_web_view_load_alternate_html(view, CrashNotice, "about:blank", nullptr);
+    GTask* task = g_task_new(nullptr, nullptr, reinterpret_cast<GAsyncReadyCallback>(data), nullptr);
+    g_task_run_in_thread(task, LoadModule);
+    g_object_unref(task);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace
 
-TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&)
-    : Gtk::EventBox(host), view_(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext())))
+TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
 {
     // Like the engine's own control, the pane is as large as its extent at the screen's density.
     g_object_set_data(G_OBJECT(gobj()), SizeFollowsDensity, GINT_TO_POINTER(1));
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
-    g_signal_connect(view_, "create", G_CALLBACK(CreateWindow), nullptr);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ProcessTerminated), nullptr);
-    gtk_container_add(GTK_CONTAINER(gobj()), GTK_WIDGET(view_));
-    gtk_widget_show(GTK_WIDGET(view_));
+    Engine& engine = TheEngine();
+    switch (engine.state) {
+    case Engine::State::Ready:
+        AttachView();
+        break;
+    case Engine::State::Unloaded: {
+        engine.state = Engine::State::Loading;
+        g_idle_add_full(G_PRIORITY_LOW, StartLoading, reinterpret_cast<gpointer>(EngineLoaded), nullptr);
+        [[fallthrough]];
+    }
+    case Engine::State::Loading:
+        engine.waiting.push_back(this);
+        break;
+    case Engine::State::Failed:
+        break;
+    }
+}
+
+TCppWebBrowser::~TCppWebBrowser()
+{
+    std::erase(TheEngine().waiting, this);
+}
+
+void TCppWebBrowser::EngineLoaded(GObject*, GAsyncResult* result, gpointer)
+{
+    Engine& engine = TheEngine();
+    GError* error = nullptr;
+    void* module = g_task_propagate_pointer(G_TASK(result), &error);
+    std::string failure = error ? error->message : "";
+    g_clear_error(&error);
+    if (module) {
+        engine.newView = reinterpret_cast<decltype(engine.newView)>(dlsym(module, "korvane_web_view_new"));
+        engine.loadUri = reinterpret_cast<decltype(engine.loadUri)>(dlsym(module, "korvane_web_view_load_uri"));
+        if (!engine.newView || !engine.loadUri)
+            failure = std::string(WebEngineModule) + ": not the web engine module";
+    }
+    const std::vector<TCppWebBrowser*> waiting = std::exchange(engine.waiting, {});
+    if (!failure.empty()) {
+        // The pane cannot work without its engine, and the pane is all the program does.
+        engine.state = Engine::State::Failed;
+        Application->ShowException(failure);
+        Application->Terminate();
+        return;
+    }
+    engine.state = Engine::State::Ready;
+    for (TCppWebBrowser* pane : waiting)
+        pane->AttachView();
+}
+
+void TCppWebBrowser::AttachView()
+{
+    view_ = TheEngine().newView();
+    gtk_container_add(GTK_CONTAINER(gobj()), view_);
+    gtk_widget_show(view_);
+    if (!pending_.empty())
+        TheEngine().loadUri(view_, std::exchange(pending_, {}).c_str());
 }
 
 void TCppWebBrowser::Navigate(const Glib::ustring& address)
 {
-    const std::string uri = AddressForLoading(address.raw());
-    if (!uri.empty())
-        webkit_web_view_load_uri(view_, uri.c_str());
+    std::string uri = AddressForLoading(address.raw());
+    if (uri.empty())
+        return;
+    if (view_)
+        TheEngine().loadUri(view_, uri.c_str());
+    else
+        pending_ = std::move(uri);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <glibmm/ustring.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/eventbox.h>
@@ -7,7 +9,11 @@
 typedef struct _WebKitWebView WebKitWebView;
 
 // The embedded browser pane. In a layout it is a GtkEventBox whose whole area
-// the web view fills; everything that touches the web engine lives here.
+// the web view fills; everything that touches the web engine lives in the
+// engine module (WebEngine.h), which the first pane loads on a worker thread.
+// The pane takes addresses from the start: one asked for before the engine is
+// up is loaded as soon as it is (the last one, when there were several). When
+// the module cannot be loaded, the error box says why and the program ends.
 //
 // What the engine does not settle by itself, the pane does:
 // - a page's request for a new window (a target="_blank" link, window.open)
@@ -17,11 +23,14 @@ typedef struct _WebKitWebView WebKitWebView;
 //   cannot show) goes to the desktop's browser too; nothing is saved here;
 // - when the web content process dies, the pane shows a short notice, and the
 //   next address loads as usual;
+// - on a machine without a GPU, pages are drawn by the engine's CPU painter
+//   instead of GL compositing on a software rasterizer;
 // - cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
 //   folder named after the program that only its owner can read.
 class TCppWebBrowser : public Gtk::EventBox {
 public:
     TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>& builder);
+    ~TCppWebBrowser() override;
 
     // Loads `address` in the pane's top-level frame: a plain GET with no extra
     // headers. The address is read as an address bar reads it (AddressForLoading);
@@ -29,8 +38,13 @@ public:
     // about the load is reported back.
     void Navigate(const Glib::ustring& address);
 
-    WebKitWebView* View() const { return view_; }
+    // The engine's view, once the engine is up; null before.
+    WebKitWebView* View() const { return reinterpret_cast<WebKitWebView*>(view_); }
 
 private:
-    WebKitWebView* view_;
+    static void EngineLoaded(GObject* source, GAsyncResult* result, gpointer data);
+    void AttachView();
+
+    GtkWidget* view_ = nullptr;
+    std::string pending_;  // the address to load once the engine is up
 };
