@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Start-up and memory benchmark: Korvane against the floor (a bare GTK
-window), surf and Chromium in app mode, interleaved, on the current X display
-(no window manager), with a local site on 127.0.0.1.
+window, in C and again in gtkmm), surf and Chromium in app mode, interleaved,
+on the current X display (no window manager), with a local site on 127.0.0.1.
 
-    bench.py KORVANE FLOOR MAPWATCH RESULTS.md [ROUNDS]
+    bench.py KORVANE FLOOR FLOOR_GTKMM MAPWATCH RESULTS.md [ROUNDS]
 """
 import http.server
 import os
@@ -17,8 +17,9 @@ import tempfile
 import threading
 import time
 
-KORVANE, FLOOR, MAPWATCH, RESULTS = sys.argv[1:5]
-ROUNDS = int(sys.argv[5]) if len(sys.argv) > 5 else 7
+KORVANE, FLOOR, FLOOR_GTKMM, MAPWATCH, RESULTS = sys.argv[1:6]
+ROUNDS = int(sys.argv[6]) if len(sys.argv) > 6 else 7
+NAMES = ("korvane", "floor", "floor-gtkmm", "surf", "chromium")
 PORT = 47321
 START = f"http://127.0.0.1:{PORT}/r/?u=1234567&l=http://127.0.0.1:47322/"
 BUTTON3 = (203 + 965, 158 + 84)  # the middle of 进入 on screen, with no window manager
@@ -101,12 +102,27 @@ def pss_kb(pids):
     return proc_sum(pids, pss)
 
 
+def ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return sum(int(f) for f in fields[11:15])  # utime stime cutime cstime
+
+
 def cpu_seconds(pids):
-    def ticks(pid):
-        with open(f"/proc/{pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return sum(int(f) for f in fields[11:15])  # utime stime cutime cstime
     return proc_sum(pids, ticks) / TICKS
+
+
+def ticks_by_name(pids):
+    """Clock ticks used so far by each process of `pids`, by process name."""
+    by_name = {}
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                name = comm.read().strip()
+            by_name[name] = by_name.get(name, 0) + ticks(pid)
+        except OSError:
+            pass
+    return by_name
 
 
 def xdotool(*args):
@@ -127,7 +143,7 @@ def run(site, name, command, interactive=False):
         pid = int(watch.stdout.readline().split()[1])
         result["map"] = float(watch.stdout.readline().split()[1])
         settled = time.monotonic()
-        if command[0] != FLOOR:
+        if name not in ("floor", "floor-gtkmm"):
             loaded = site.wait_for("/loaded")
             if loaded is None:
                 raise RuntimeError(f"{name}: the start page did not load")
@@ -138,8 +154,12 @@ def run(site, name, command, interactive=False):
         result["pss"] = pss_kb(pids) / 1024
         result["procs"] = len(pids)
         result["cpu"] = cpu_seconds(pids)
+        busy = ticks_by_name(pids)
         time.sleep(10)
         result["idle"] = (cpu_seconds(tree(pid)) - result["cpu"]) / 10 * 100
+        if name == "korvane":  # where its idle time goes, process by process
+            for process, used in ticks_by_name(pids).items():
+                result[f"ticks {process}"] = used - busy.get(process, 0)
         if interactive:
             result.update(interact(site, pid))
     finally:
@@ -180,6 +200,7 @@ def main():
     programs = {
         "korvane": [KORVANE],
         "floor": [FLOOR],
+        "floor-gtkmm": [FLOOR_GTKMM],
         "surf": ["surf", START],
         "chromium": ["chromium", f"--app={START}", f"--user-data-dir={profile}", "--no-sandbox", "--no-first-run",
                      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
@@ -200,7 +221,7 @@ def main():
 
 
 def write(results, interactive):
-    med = {name: {key: summary([r[key] for r in runs]) for key in runs[0]} for name, runs in results.items()}
+    med = {name: {key: summary([r.get(key, 0) for r in runs]) for key in runs[0]} for name, runs in results.items()}
     rows = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
             ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
@@ -208,18 +229,19 @@ def write(results, interactive):
     out = [f"Measured {time.strftime('%Y-%m-%d')} on {os.cpu_count()} cores ({cpu}), Debian "
            f"{open('/etc/debian_version').read().strip()}, Xvfb, {ROUNDS} interleaved rounds after a warm-up; "
            "median (min–max); ratios of the medians.", "",
-           "| figure | korvane | floor | surf | chromium --app | korvane ÷ floor | korvane ÷ surf | korvane ÷ chromium |",
-           "|---|---|---|---|---|---|---|---|"]
+           "| figure | korvane | floor | floor (gtkmm) | surf | chromium --app "
+           "| korvane ÷ floor | korvane ÷ floor (gtkmm) | korvane ÷ surf | korvane ÷ chromium |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
     for label, key in rows:
         cells = []
-        for name in ("korvane", "floor", "surf", "chromium"):
+        for name in NAMES:
             if key in med[name]:
                 m, lo, hi = med[name][key]
                 cells.append(f"{m:.1f} ({lo:.1f}–{hi:.1f})" if key != "procs" else f"{m:.0f}")
             else:
                 cells.append("–")
         ratios = []
-        for other in ("floor", "surf", "chromium"):
+        for other in NAMES[1:]:
             if key in med[other] and med[other][key][0] > 0 and key in med["korvane"]:
                 ratios.append(f"{med['korvane'][key][0] / med[other][key][0]:.2f}")
             else:
@@ -228,7 +250,10 @@ def write(results, interactive):
     out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
                 f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
                 f"{interactive['pss1000']:.1f} MiB after 1,000 "
-                f"({interactive['pss1000'] / interactive['pss1']:.2f} ×)."]
+                f"({interactive['pss1000'] / interactive['pss1']:.2f} ×). Its idle CPU by process, in clock ticks "
+                f"of 1/{TICKS} s over the 10 s (median): "
+                + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med["korvane"].items())
+                            if key.startswith("ticks ")) + "."]
     text = "\n".join(out) + "\n"
     with open(RESULTS, "w") as results_file:
         results_file.write(text)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The start-up and memory benchmark (not part of ./test.sh): installs the
 # peers (surf, Chromium), builds Korvane with its start page on a local site,
-# the floor program and the MapNotify watcher, and runs bench.py on a virtual
+# the floor programs (in C and in gtkmm) and the MapNotify watcher, and runs bench.py on a virtual
 # display without a window manager. Writes bench/results.md.
 #   bench/run.sh [ROUNDS]
 set -euo pipefail
@@ -22,7 +22,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DKORVANE_DEFAULT_ADDRESS='http://127.0.0.1:47321/clicked' >/dev/null
 cmake --build "$build" --target korvane -j"$(nproc)" >/dev/null
 cc -O2 bench/floor.c -o "$build/floor" $(pkg-config --cflags --libs gtk+-3.0)
+c++ -O2 bench/floor-gtkmm.cpp -o "$build/floor-gtkmm" $(pkg-config --cflags --libs gtkmm-3.0)
 cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
 
 KORVANE_NO_WM=1 scripts/with-display.sh python3 bench/bench.py \
-  "$build/bin/korvane" "$build/floor" "$build/mapwatch" bench/results.md "${1:-7}"
+  "$build/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/mapwatch" bench/results.md "${1:-7}"
