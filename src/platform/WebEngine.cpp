@@ -38,7 +38,8 @@ std::string PrivateFolder(const char* base)
 }
 
 // One engine context for the program: cookies and cache kept between runs in
-// the standard per-user places; downloads never saved behind the user's back.
+// the standard per-user places (see KeepCookies); downloads never saved behind
+// the user's back.
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
@@ -46,10 +47,6 @@ WebKitWebContext* SharedContext()
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
         WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
-        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(storage),
-                                                     cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        g_free(cookies);
         WebKitWebContext* shared = webkit_web_context_new_with_website_data_manager(storage);
         g_object_unref(storage);
 
@@ -63,6 +60,25 @@ WebKitWebContext* SharedContext()
         return shared;
     }();
     return context;
+}
+
+// Keeps the context's cookies in an SQLite file in the program's data folder.
+// Done once, when the first view exists and before it loads anything: setting
+// the storage starts the network process, and started while the context is
+// being created, that process competes with it for the processor and delays
+// the first page by about 70 ms.
+void KeepCookies(WebKitWebContext* context)
+{
+    static const bool kept = [context] {
+        const std::string data = PrivateFolder(g_get_user_data_dir());
+        gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context)),
+            cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        g_free(cookies);
+        return true;
+    }();
+    (void)kept;
 }
 
 // Hands an address that a page wants in a new window to the desktop's browser.
@@ -127,7 +143,9 @@ bool HasRenderNode()
 
 GtkWidget* korvane_web_view_new()
 {
-    GtkWidget* view = webkit_web_view_new_with_context(SharedContext());
+    WebKitWebContext* context = SharedContext();
+    GtkWidget* view = webkit_web_view_new_with_context(context);
+    KeepCookies(context);
     if (!HasRenderNode())
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
