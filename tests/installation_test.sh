@@ -19,9 +19,8 @@ module=$(find "$usr/lib" -name libkorvane-webengine.so)
 
 check "the executable" test -x "$usr/bin/korvane"
 check "the web engine module, in a folder of the program's own" grep -q "/korvane/libkorvane-webengine.so$" <<<"$module"
-runpath=$(readelf -d "$usr/bin/korvane" | sed -n 's/.*Library runpath: \[\(.*\)\]$/\1/p')
-check "the program finds its module relative to itself, and nothing from the build" \
-  test "$runpath" = "\$ORIGIN/../$(dirname "${module#"$usr"/}")"
+check "the program finds its module from its own file, not through a run path" \
+  test -z "$(readelf -d "$usr/bin/korvane" | grep -E "RPATH|RUNPATH")"
 check "the desktop entry" test -f "$usr/share/applications/$id.desktop"
 check "the metainfo" test -f "$usr/share/metainfo/$id.metainfo.xml"
 check "the scalable icon" test -f "$usr/share/icons/hicolor/scalable/apps/$id.svg"

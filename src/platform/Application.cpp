@@ -11,14 +11,14 @@
 
 #include "TextRules.h"
 
-namespace {
-
 std::string ExecutablePath()
 {
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string("korvane") : path.string();
 }
+
+namespace {
 
 TApplication application;
 

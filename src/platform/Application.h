@@ -57,3 +57,6 @@ private:
 };
 
 extern TApplication* Application;
+
+// The program's own file, from /proc/self/exe ("korvane" when that cannot be read).
+std::string ExecutablePath();

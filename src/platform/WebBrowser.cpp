@@ -28,11 +28,32 @@ Engine& TheEngine()
     return engine;
 }
 
-// On the worker thread: maps the module and the engine's libraries. dlopen is
-// called from the program itself, so that the program's run path finds the module.
+// The module's file, found from the program's own (KORVANE_MODULE_FROM_PROGRAM,
+// set by the build, is the module's folder relative to the program's), never
+// through a search path. Empty when the program's own file is not known.
+std::string ModulePath()
+{
+    const std::string program = ExecutablePath();
+    if (!g_path_is_absolute(program.c_str()))
+        return {};
+    gchar* folder = g_path_get_dirname(program.c_str());
+    gchar* relative = g_build_filename(folder, KORVANE_MODULE_FROM_PROGRAM, WebEngineModule, nullptr);
+    gchar* path = g_canonicalize_filename(relative, nullptr);
+    const std::string module = path;
+    g_free(path);
+    g_free(relative);
+    g_free(folder);
+    return module;
+}
+
+// On the worker thread: maps the module and the engine's libraries.
 void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
-    if (void* module = dlopen(WebEngineModule, RTLD_NOW | RTLD_LOCAL))
+    const std::string path = ModulePath();
+    if (path.empty())
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s: the program's own file is unknown",
+                                WebEngineModule);
+    else if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
         g_task_return_pointer(task, module, nullptr);
     else
         g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", dlerror());
