@@ -312,6 +312,12 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(size, "1208x650")
         self.assertEqual(program.close(), 0)
 
+    def test_closed_while_its_engine_is_still_loading_it_ends_with_0(self):
+        # The engine comes up after the window is shown; closed at once, the
+        # program must end cleanly with the pane still waiting for it.
+        program = self.start()
+        self.assertEqual(program.close(), 0)
+
     def test_the_command_line_is_ignored(self):
         program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")
         self.assertEqual(program.process.poll(), None)

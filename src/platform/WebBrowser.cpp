@@ -22,10 +22,12 @@ struct Engine {
     std::vector<TCppWebBrowser*> waiting;  // panes made while it loads
 };
 
+// Never destroyed: panes owned by the application object, which outlives any
+// function's static, unregister themselves from it at exit.
 Engine& TheEngine()
 {
-    static Engine engine;
-    return engine;
+    static Engine* const engine = new Engine;
+    return *engine;
 }
 
 // The module's file, found from the program's own (KORVANE_MODULE_FROM_PROGRAM,
