@@ -22,12 +22,6 @@ namespace {
 
 TApplication application;
 
-} // namespace
-
-TApplication* Application = &application;
-
-namespace {
-
 // Every window shows the application icon, MAINICON, from the program's
 // resources, drawn at several sizes.
 void SetApplicationIcon()
@@ -42,6 +36,8 @@ void SetApplicationIcon()
 }
 
 } // namespace
+
+TApplication* Application = &application;
 
 TApplication::TApplication() : title_(ApplicationTitle(ExecutablePath())) {}
 

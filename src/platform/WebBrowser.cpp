@@ -61,16 +61,12 @@ void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
         g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", dlerror());
 }
 
-// Starts loading the module once the loop has nothing more urgent to do: after
-// the window is shown and drawn. While dlopen runs it holds the loader's lock,
-// which every new thread needs; started earlier, it would stall the toolkit's
-// own threads and the window with them.
-gboolean StartLoading(gpointer data)
+// Loads the module on a worker thread; `loaded` runs in the main loop after.
+void StartLoading(GAsyncReadyCallback loaded)
 {
-    GTask* task = g_task_new(nullptr, nullptr, reinterpret_cast<GAsyncReadyCallback>(data), nullptr);
+    GTask* task = g_task_new(nullptr, nullptr, loaded, nullptr);
     g_task_run_in_thread(task, LoadModule);
     g_object_unref(task);
-    return G_SOURCE_REMOVE;
 }
 
 } // namespace
@@ -85,8 +81,15 @@ TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Bui
         AttachView();
         break;
     case Engine::State::Unloaded: {
+        // Once the loop has nothing more urgent to do: after the window is shown
+        // and drawn. While dlopen runs it holds the loader's lock, which every new
+        // thread needs; started earlier, it would stall the toolkit's own threads
+        // and the window with them.
         engine.state = Engine::State::Loading;
-        g_idle_add_full(G_PRIORITY_LOW, StartLoading, reinterpret_cast<gpointer>(EngineLoaded), nullptr);
+        g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            StartLoading(EngineLoaded);
+            return G_SOURCE_REMOVE;
+        }, nullptr, nullptr);
         [[fallthrough]];
     }
     case Engine::State::Loading:

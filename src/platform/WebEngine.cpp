@@ -70,11 +70,11 @@ WebKitWebContext* SharedContext()
 void KeepCookies(WebKitWebContext* context)
 {
     static const bool kept = [context] {
-        const std::string data = PrivateFolder(g_get_user_data_dir());
-        gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
-        webkit_cookie_manager_set_persistent_storage(
-            webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context)),
-            cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(context);
+        gchar* cookies =
+            g_build_filename(webkit_website_data_manager_get_base_data_directory(storage), "cookies.sqlite", nullptr);
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(storage), cookies,
+                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         g_free(cookies);
         return true;
     }();
