@@ -98,15 +98,17 @@ class Program:
     """One run of the program; its window is found by its caption."""
 
     def __init__(self, *args, env=None):
+        # What the program writes to standard error is kept, to be shown when it fails.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([PROGRAM, *args], env=env, start_new_session=True,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                                        stdout=subprocess.PIPE, stderr=self.errors, text=True)
         # Polled rather than "search --sync": xdotool gives up when a window it is
         # looking at disappears, as the windows of an earlier run may.
         found = []
         Site.wait(lambda: found.extend(self.visible_windows(CAPTION)) or found, 30)
         if not found:
-            self.kill()
-            raise AssertionError("the window did not appear")
+            self.stop()
+            raise AssertionError("the window did not appear; standard error ends:\n" + self.error_output())
         self.window = found[0]
         Site.wait(lambda: self.client_origin() is not None, 5)
 
@@ -149,11 +151,20 @@ class Program:
         subprocess.run(["wmctrl", "-i", "-c", self.window], check=True)
         return self.process.wait(timeout)
 
-    def kill(self):
+    def error_output(self):
+        """The end of standard error, once the program has ended."""
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")[-4000:]
+
+    def stop(self):
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+
+    def kill(self):
+        self.stop()
         self.process.stdout.close()
+        self.errors.close()
 
 
 class ProgramTest(unittest.TestCase):
@@ -173,6 +184,10 @@ class ProgramTest(unittest.TestCase):
         program = Program(*args, env=env or self.desktop.env)
         self.addCleanup(program.kill)
         return program
+
+    def assertEndsWith0WhenClosed(self, program):
+        status = program.close()
+        self.assertEqual(status, 0, f"exit status {status}; standard error ends:\n{program.error_output()}")
 
     def assertStillNotRequested(self, target):
         time.sleep(1.0)
@@ -202,7 +217,7 @@ class ProgramTest(unittest.TestCase):
 
         time.sleep(1.0)
         self.assertEqual(self.site.count(START_TARGET), before + 1, "the start page was requested only once")
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_enter_in_the_address_box_and_an_empty_box(self):
         program = self.start()
@@ -224,7 +239,7 @@ class ProgramTest(unittest.TestCase):
         program.set_address(f"{SITE}/after-empty")
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: self.site.count("/after-empty") == 1), "still working")
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_the_option_panel_does_nothing(self):
         before = self.site.count(START_TARGET)
@@ -245,7 +260,7 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(len(self.site.requests()), requests, "the option panel made a request")
         self.assertEqual(program.visible_windows(), [program.window])
         self.assertEqual(xdotool("getwindowname", program.window).strip(), CAPTION)
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_the_link_texts_open_their_addresses_in_the_default_browser(self):
         program = self.start()
@@ -255,7 +270,7 @@ class ProgramTest(unittest.TestCase):
         program.click((400, 95))
         self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) == 2))
         self.assertEqual(self.desktop.opened(), [HELP_LINK, START_PAGE])
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_cookies_persist_between_runs_in_private_per_user_folders(self):
         name = os.path.basename(PROGRAM)
@@ -265,14 +280,14 @@ class ProgramTest(unittest.TestCase):
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: self.site.count("/set-cookie") == 1))
         time.sleep(1.0)
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
         count = self.site.count(START_TARGET)
         program = self.start()
         self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
         start = [r for r in self.site.requests() if r[1] == START_TARGET][-1]
         self.assertEqual(start[4], "visitor=korvane-test", "the second run sends the first run's cookie")
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
         data = os.path.join(self.desktop.folder, "data", name)
         cache = os.path.join(self.desktop.folder, "cache", name)
@@ -310,18 +325,18 @@ class ProgramTest(unittest.TestCase):
         time.sleep(0.5)
         size = xdotool("getwindowgeometry", program.window).split("Geometry:")[1].split()[0]
         self.assertEqual(size, "1208x650")
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_closed_while_its_engine_is_still_loading_it_ends_with_0(self):
         # The engine comes up after the window is shown; closed at once, the
         # program must end cleanly with the pane still waiting for it.
         program = self.start()
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
 
     def test_the_command_line_is_ignored(self):
         program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")
         self.assertEqual(program.process.poll(), None)
-        self.assertEqual(program.close(), 0)
+        self.assertEndsWith0WhenClosed(program)
         self.assertEqual(program.process.stdout.read(), "")
 
     def test_without_a_display_the_error_goes_to_standard_error_and_the_status_is_0(self):
