@@ -143,10 +143,11 @@ bool HasRenderNode()
 
 GtkWidget* korvane_web_view_new()
 {
+    static const bool gpu = HasRenderNode();  // looked up once: every view draws the same way
     WebKitWebContext* context = SharedContext();
     GtkWidget* view = webkit_web_view_new_with_context(context);
     KeepCookies(context);
-    if (!HasRenderNode())
+    if (!gpu)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
