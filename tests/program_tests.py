@@ -2,7 +2,7 @@
 """The real program, started as a user starts it, on the current X display
 (with a window manager), loading its pages from the local site.
 
-    program_tests.py PROGRAM PORT START_PAGE HELP_LINK
+    program_tests.py PROGRAM PORT START_PAGE HELP_LINK [TEST_NAME...]
 """
 import os
 import shutil
@@ -24,6 +24,8 @@ EDIT1 = (620, 22)
 EDIT2 = (1064, 50)
 BUTTON1, BUTTON2, BUTTON3 = (733, 116), (829, 116), (965, 84)
 CHECKBOXES = [(502, 56), (502, 88), (502, 118), (702, 56), (702, 88)]
+# The click target of the site's hostile pages, in the web pane's top-left corner.
+PAGE_TARGET = (60, 168)
 
 
 def xdotool(*args):
@@ -49,6 +51,10 @@ class Site:
 
     def requests(self):
         return [line.split("\t") for line in self.text().splitlines() if "\t" in line]
+
+    def times(self, target):
+        """When `target` was requested, by this machine's monotonic clock."""
+        return [float(r[6]) for r in self.requests() if r[1] == target]
 
     def count(self, target, host=None):
         return sum(1 for r in self.requests() if r[1] == target and (host is None or r[2] == host))
@@ -97,10 +103,10 @@ class Desktop:
 class Program:
     """One run of the program; its window is found by its caption."""
 
-    def __init__(self, *args, env=None):
+    def __init__(self, *args, env=None, cwd=None):
         # What the program writes to standard error is kept, to be shown when it fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([PROGRAM, *args], env=env, start_new_session=True,
+        self.process = subprocess.Popen([PROGRAM, *args], env=env, cwd=cwd, start_new_session=True,
                                         stdout=subprocess.PIPE, stderr=self.errors, text=True)
         # Polled rather than "search --sync": xdotool gives up when a window it is
         # looking at disappears, as the windows of an earlier run may.
@@ -111,6 +117,13 @@ class Program:
             raise AssertionError("the window did not appear; standard error ends:\n" + self.error_output())
         self.window = found[0]
         Site.wait(lambda: self.client_origin() is not None, 5)
+
+    def geometry(self):
+        """The client area's place and size, the frame's extents and the window's state."""
+        props = subprocess.run(["xprop", "-id", self.window, "_NET_FRAME_EXTENTS", "_NET_WM_STATE"],
+                               capture_output=True, text=True).stdout
+        size = xdotool("getwindowgeometry", self.window).split("Geometry:")[1].split()[0]
+        return self.client_origin(), size, props
 
     def client_origin(self):
         info = subprocess.run(["xwininfo", "-id", self.window], capture_output=True, text=True).stdout
@@ -147,6 +160,10 @@ class Program:
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", name],
                               capture_output=True, text=True).stdout.split()
 
+    def window_names(self):
+        # By name rather than through xdotool's search, whose pattern does not match Chinese text.
+        return [xdotool("getwindowname", window).strip() for window in self.visible_windows()]
+
     def close(self, timeout=20):
         subprocess.run(["wmctrl", "-i", "-c", self.window], check=True)
         return self.process.wait(timeout)
@@ -180,8 +197,8 @@ class ProgramTest(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.remove)
 
-    def start(self, *args, env=None):
-        program = Program(*args, env=env or self.desktop.env)
+    def start(self, *args, env=None, cwd=None):
+        program = Program(*args, env=env or self.desktop.env, cwd=cwd)
         self.addCleanup(program.kill)
         return program
 
@@ -293,12 +310,93 @@ class ProgramTest(unittest.TestCase):
         cache = os.path.join(self.desktop.folder, "cache", name)
         for folder in (data, cache):
             self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
-        # Everything the program stored lies in those two folders. The graphics
-        # driver's shader cache is the system's own, shared by every program.
-        mesa = os.path.join(self.desktop.folder, "cache", "mesa_shader_cache")
+        # Everything the program and its libraries stored lies in those two
+        # folders, the graphics driver's shader cache and the media framework's
+        # registry among it.
         written = [f for f in set(self.files()) - before
-                   if not f.startswith((data, cache, mesa)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
+                   if not f.startswith((data, cache)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
         self.assertEqual(written, [])
+        self.assertTrue(os.path.isdir(os.path.join(cache, "mesa", "mesa_shader_cache")))
+
+    def test_hostile_pages_stay_inside_the_pane(self):
+        # Each row: the page, whether the user clicks it once, the addresses the
+        # desktop's browser gets, and a POST the site must receive as the page
+        # sent it. After each, a click on 进入 loads a new address within two
+        # seconds, and the window keeps its place, size, frame and state.
+        post = "secret=korvane-post"
+        rows = [
+            ("iframes", False, [], None),                # 50 attachments in frames
+            ("locations", False, [], None),              # 20 attachments by script
+            ("popups", True, [f"{SITE}/opened?popup=0"], None),  # 100 window.open on one click
+            ("later-popup", True, [], None),             # window.open 3 s after the click
+            ("download-link", True, [f"{SITE}/download?link"], None),
+            ("print", False, [], None),                  # print() at once and every 0.7 s
+            ("alerts", False, [], None),                 # 300 alerts
+            ("endless-alerts", False, [], None),
+            ("busy", False, [], None),                   # while (true) {}
+            ("leave-prompt", True, [], None),
+            ("fullscreen", True, [], None),
+            ("pointer-lock", True, [], None),
+            ("window", True, [], None),                  # moveTo, resizeTo, close
+            ("post-new-window", True, [], ("/posted", post)),
+            ("post-download", True, [], ("/download?posted", post)),
+            ("file-chooser", True, [], None),
+            ("media", False, [], None),
+        ]
+        work = os.path.join(self.desktop.folder, "work")
+        os.makedirs(work)
+        before = set(self.files())
+        program = self.start(cwd=work)
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        time.sleep(1.0)
+        geometry = program.geometry()
+        for number, (page, click, opened, posted) in enumerate(rows):
+            with self.subTest(page=page):
+                launched = len(self.desktop.opened())
+                target = f"/hostile/{page}"
+                program.set_address(SITE + target)
+                program.click(BUTTON3)
+                self.assertTrue(Site.wait(lambda: self.site.count(target) >= 1), f"{target} requested")
+                time.sleep(1.0)
+                if click:
+                    program.click(PAGE_TARGET)
+                time.sleep(4.0 if page == "later-popup" else 1.5)
+                self.assertEqual(self.desktop.opened()[launched:], opened, "handed to the desktop")
+                if posted:
+                    sent = [r[5] for r in self.site.requests() if r[0] == "POST" and r[1] == posted[0]]
+                    self.assertEqual(sent, [posted[1]], "the form's data reached the site once, from the pane")
+                if page == "file-chooser":
+                    self.assertIn("选择文件", program.window_names(), "the page's file chooser is open")
+
+                after = f"/after/{number}"
+                program.set_address(SITE + after)
+                clicked = time.monotonic()
+                program.click(BUTTON3)
+                self.assertTrue(Site.wait(lambda: self.site.count(after) == 1, 5), f"{after} requested")
+                loaded_after = next(t for t in self.site.times(after))
+                self.assertLess(loaded_after - clicked, 2.0, "进入 wins within two seconds")
+                time.sleep(0.3)
+                self.assertEqual(program.visible_windows(), [program.window], "no other window is left open")
+                self.assertEqual(program.geometry(), geometry, "place, size, frame and state unchanged")
+                self.assertEqual(len(self.desktop.opened()), launched + len(opened))
+
+        # Closing the window ends the program whatever its page is doing.
+        program.set_address(SITE + "/hostile/print")
+        program.click(BUTTON3)
+        time.sleep(2.0)
+        self.assertEndsWith0WhenClosed(program)
+
+        # Nothing was written outside the program's two folders but what GTK's
+        # file chooser makes for every program that opens one: its empty list of
+        # recent files (the program keeps none) and its empty settings folder.
+        name = os.path.basename(PROGRAM)
+        kept = (os.path.join(self.desktop.folder, "data", name), os.path.join(self.desktop.folder, "cache", name))
+        written = sorted(os.path.relpath(f, self.desktop.folder) for f in set(self.files()) - before
+                         if not any(f == k or f.startswith(k + os.sep) or k.startswith(f + os.sep) for k in kept))
+        self.assertEqual(written, ["config/gtk-3.0", "data/recently-used.xbel"])
+        self.assertEqual(os.listdir(os.path.join(self.desktop.folder, "config", "gtk-3.0")), [])
+        with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
+            self.assertNotIn("<bookmark ", recent.read(), "no file is listed as recently used")
 
     def files(self):
         for root, folders, files in os.walk(self.desktop.folder):
@@ -357,4 +455,4 @@ class ProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[5:]])

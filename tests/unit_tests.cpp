@@ -127,7 +127,11 @@ TEST(AddressForLoading, ReadsATypedAddressAsABrowsersAddressBarDoes)
         {"localhost:8080?q=1", "http://localhost:8080?q=1"},
         {"HTTPS://Example.com/", "HTTPS://Example.com/"},
         {"about:blank", "about:blank"},
-        {"javascript:void(0)", "javascript:void(0)"},
+        // A typed script would run in the shown page's origin: it loads nothing.
+        {"javascript:void(0)", ""},
+        {" JavaScript:alert(document.cookie)", ""},
+        {"jAvAsCrIpT:x", ""},
+        {"javascript-x:y", "javascript-x:y"},
         {"file:///etc/hosts", "file:///etc/hosts"},
         {"view-source:http://a/", "view-source:http://a/"},
         {"mailto:someone@example.com", "mailto:someone@example.com"},

@@ -37,6 +37,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
                       [](char wanted, char c) { return std::tolower(static_cast<unsigned char>(c)) == wanted; });
 }
 
+// The scheme of addresses that run a script in the shown page.
+constexpr std::string_view Script = "javascript";
+
 } // namespace
 
 std::string AddressForLoading(std::string_view typed)
@@ -47,7 +50,10 @@ std::string AddressForLoading(std::string_view typed)
         typed.remove_suffix(1);
     if (typed.empty())
         return {};
-    if (SchemeLength(typed) > 0)
+    const std::string_view scheme = typed.substr(0, SchemeLength(typed));
+    if (scheme.size() == Script.size() && StartsWithNoCase(scheme, Script))
+        return {};
+    if (!scheme.empty())
         return std::string(typed);
     return "http://" + std::string(typed);
 }

@@ -6,7 +6,9 @@
 // What the web pane makes of a typed address, as a browser's address bar does:
 // white space around it is dropped, and an address without a scheme ("example.com",
 // "localhost:8080/x") is taken as http. An address with a scheme ("https:",
-// "about:", "javascript:", "file:") stays as it is. Empty stays empty.
+// "about:", "file:") stays as it is. Empty stays empty, and so does a
+// "javascript:" address: typed, it would run in the origin of whatever page
+// the pane shows, so the pane loads nothing for it.
 std::string AddressForLoading(std::string_view typed);
 
 // Whether the desktop's web browser is the right place for `address`: http and

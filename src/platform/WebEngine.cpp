@@ -5,25 +5,14 @@
 #include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
-#include "Address.h"
-#include "Shell.h"
+#include "PageGuard.h"
 
 namespace {
 
-const char* const CrashNotice =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-    "<body style=\"font: 14px sans-serif; margin: 2em\">"
-    "<p>网页已停止运行。请输入网址并点击“进入”重新打开。</p>"
-    "<p>The page stopped working. Enter an address and press 进入 to load it again.</p>"
-    "</body></html>";
-
-// Hands `uri` to the desktop's browser when it is a web address; anything
-// else a page asks for (file:, javascript:, about:) goes nowhere.
-void OpenInDesktopBrowser(const char* uri)
-{
-    if (uri && IsWebAddress(uri))
-        ShellOpen(uri);
-}
+// Above this the web content process is ended and the pane shows the crash
+// notice. A heavy real page stays well below it: a 50 MB HTML document took
+// about 835 MiB.
+constexpr unsigned PageMemoryLimitMiB = 2048;
 
 // A per-user folder named after the program, readable by its owner alone.
 std::string PrivateFolder(const char* base)
@@ -37,25 +26,46 @@ std::string PrivateFolder(const char* base)
     return folder;
 }
 
+// What the libraries under the engine would otherwise keep beside the user's
+// own files goes into the program's cache folder, or is not kept: GStreamer's
+// plugin registry, Mesa's shader cache, and GTK's list of recently used files,
+// which its file chooser adds to. A value the user set stays.
+void KeepLibraryFilesInside(const std::string& cache)
+{
+    const std::string registry = cache + "/gstreamer-registry.bin";
+    g_setenv("GST_REGISTRY", registry.c_str(), FALSE);
+    const std::string shaders = cache + "/mesa";
+    g_setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), FALSE);
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+}
+
 // One engine context for the program: cookies and cache kept between runs in
-// the standard per-user places (see KeepCookies); downloads never saved behind
-// the user's back.
+// the standard per-user places (see KeepCookies); a memory limit for each web
+// content process; downloads never saved behind the user's back.
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
         const std::string data = PrivateFolder(g_get_user_data_dir());
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
+        KeepLibraryFilesInside(cache);
         WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        WebKitWebContext* shared = webkit_web_context_new_with_website_data_manager(storage);
+        WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
+        webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+        auto* shared = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", storage,
+                                                       "memory-pressure-settings", memory, nullptr));
+        webkit_memory_pressure_settings_free(memory);
         g_object_unref(storage);
 
-        // A file to save goes to the desktop's browser, which asks the user where.
+        // A file to save goes to the desktop's browser, which asks the user where,
+        // when the user's own click in the pane asked for it.
         g_signal_connect(shared, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
                              const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
                              const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
+                             WebKitWebView* view = webkit_download_get_web_view(download);
                              webkit_download_cancel(download);
-                             OpenInDesktopBrowser(uri.c_str());
+                             HandDownloadToDesktop(view, uri.c_str());
                          }), nullptr);
         return shared;
     }();
@@ -66,7 +76,7 @@ WebKitWebContext* SharedContext()
 // Done once, when the first view exists and before it loads anything: setting
 // the storage starts the network process, and started while the context is
 // being created, that process competes with it for the processor and delays
-// the first page by about 70 ms.
+// the first page.
 void KeepCookies(WebKitWebContext* context)
 {
     static const bool kept = [context] {
@@ -79,48 +89,6 @@ void KeepCookies(WebKitWebContext* context)
         return true;
     }();
     (void)kept;
-}
-
-// Hands an address that a page wants in a new window to the desktop's browser.
-void OpenOutside(WebKitNavigationAction* action)
-{
-    OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-}
-
-gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
-{
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        OpenOutside(webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
-            return FALSE;
-        SoupMessageHeaders* headers =
-            webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(response));
-        const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-        const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
-        if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response)) {
-            OpenInDesktopBrowser(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
-GtkWidget* CreateWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer)
-{
-    OpenOutside(action);
-    return nullptr;  // no window of the program's own
-}
-
-void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
-{
-    webkit_web_view_load_alternate_html(view, CrashNotice, "about:blank", nullptr);
 }
 
 // Whether the machine has a GPU that the engine could draw with: a DRM render
@@ -147,16 +115,17 @@ GtkWidget* korvane_web_view_new()
     WebKitWebContext* context = SharedContext();
     GtkWidget* view = webkit_web_view_new_with_context(context);
     KeepCookies(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (!gpu)
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(CreateWindow), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(ProcessTerminated), nullptr);
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // A page left behind is not kept alive for going back: its memory and its
+    // process go when the next page comes.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    GuardPage(WEBKIT_WEB_VIEW(view));
     return view;
 }
 
 void korvane_web_view_load_uri(GtkWidget* view, const char* uri)
 {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+    LoadForUser(WEBKIT_WEB_VIEW(view), uri);
 }

@@ -59,7 +59,8 @@ std::vector<TestSite::Request> TestSite::Requests() const
         if (std::getline(fields, request.method, '\t') && std::getline(fields, request.target, '\t') &&
             std::getline(fields, request.host, '\t')) {
             std::getline(fields, request.headerNames, '\t');
-            std::getline(fields, request.cookie);
+            std::getline(fields, request.cookie, '\t');
+            std::getline(fields, request.body, '\t');
             requests.push_back(request);
         }
     }

@@ -12,6 +12,7 @@ public:
         std::string host;
         std::string headerNames;
         std::string cookie;
+        std::string body;
     };
 
     explicit TestSite(int port);

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A local web site for the tests: serves a small page for every GET on
-127.0.0.1 and appends one JSON line per request to a log file.
+127.0.0.1 and appends one line per request to a log file.
 
     site.py PORT LOG
 
 Each line holds, separated by tabs, the method, the raw request target, the
-Host header, the names of all headers (comma-separated) and the Cookie header.
+Host header, the names of all headers (comma-separated), the Cookie header, the
+request body (of a POST) and the time of the request on the monotonic clock.
 The line "READY" is written once the port is listening.
 
 A few paths behave differently, for the tests of the web pane:
@@ -15,12 +16,19 @@ A few paths behave differently, for the tests of the web pane:
   /new-window?to=X     a page whose click target (a link filling its top-left
                        corner) opens X in a new window: target=_blank
   /open-window?to=X    the same through window.open(X) in a click handler
+  /sound.wav           a second of silence
+  /hostile/NAME        a hostile page (HOSTILE below); its click target fills
+                       its top-left corner too
+A POST is answered as a GET of the same path would be.
 """
 import html
 import http.server
+import io
 import json
 import sys
+import time
 import urllib.parse
+import wave
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Test page</title></head>
@@ -36,17 +44,69 @@ CLICK_PAGE = """<!doctype html>
 """
 
 
+HOSTILE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Hostile page</title></head>
+<body style="margin: 0">{body}<div id="click" style="width: 300px; height: 150px; background: #fdc">click</div>
+<script>const click = document.getElementById("click"); {script}</script></body></html>
+"""
+
+# Each: (markup before the click target, script). The scripts start after the
+# load event where they would otherwise hold the load back.
+HOSTILE = {
+    "iframes": ("", 'for (let i = 0; i < 50; i++) { const f = document.createElement("iframe");'
+                    ' f.src = "/download?frame=" + i; document.body.appendChild(f); }'),
+    "locations": ("", 'let n = 0; const next = () => { location.href = "/download?location=" + n;'
+                      ' if (++n < 20) setTimeout(next, 50); }; onload = () => setTimeout(next, 0);'),
+    "popups": ("", 'click.onclick = () => { for (let i = 0; i < 100; i++) window.open("/opened?popup=" + i); };'),
+    "later-popup": ("", 'click.onclick = () => setTimeout(() => window.open("/opened?later"), 3000);'),
+    "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
+                      ' height: 150px"></a>', ""),
+    "print": ("", "onload = () => { print(); setInterval(() => print(), 700); };"),
+    "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i); }, 0);'),
+    "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
+    "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),
+    "leave-prompt": ("", 'onbeforeunload = e => { e.preventDefault(); return e.returnValue = "stay"; };'),
+    "fullscreen": ("", "click.onclick = () => document.documentElement.requestFullscreen();"),
+    "pointer-lock": ("", "click.onclick = () => document.body.requestPointerLock();"),
+    "window": ("", "const move = () => { moveTo(0, 0); resizeTo(100, 100); close(); };"
+                   " onload = move; click.onclick = move;"),
+    "post-new-window": ('<form method="post" action="/posted" target="_blank"><input name="secret"'
+                        ' value="korvane-post"></form>', "click.onclick = () => document.forms[0].submit();"),
+    "post-download": ('<form method="post" action="/download?posted"><input name="secret" value="korvane-post">'
+                      "</form>", "click.onclick = () => document.forms[0].submit();"),
+    "file-chooser": ('<input type="file" style="position: absolute; width: 300px; height: 150px">', ""),
+    "media": ('<audio src="/sound.wav" autoplay></audio><video src="/sound.wav" autoplay></video>', ""),
+    "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
+                   " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
+                   ' document.title = "allocated " + mb; }, 0);'),
+}
+
+
+def silence():
+    out = io.BytesIO()
+    with wave.open(out, "wb") as sound:
+        sound.setnchannels(1)
+        sound.setsampwidth(2)
+        sound.setframerate(8000)
+        sound.writeframes(bytes(16000))
+    return out.getvalue()
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
-    def record(self):
+    def record(self, body=""):
         with open(self.server.log_path, "a", encoding="utf-8") as log:
             names = ",".join(self.headers.keys())
             cookie = self.headers.get("Cookie", "")
-            log.write(f"{self.command}\t{self.path}\t{self.headers.get('Host', '')}\t{names}\t{cookie}\n")
+            log.write(f"{self.command}\t{self.path}\t{self.headers.get('Host', '')}\t{names}\t{cookie}\t{body}"
+                      f"\t{time.monotonic()}\n")
 
     def do_GET(self):
         self.record()
+        self.answer()
+
+    def answer(self):
         url = urllib.parse.urlsplit(self.path)
         target = urllib.parse.parse_qs(url.query).get("to", [""])[0]
         headers = {"Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store"}
@@ -61,13 +121,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Type"] = "application/x-korvane-test"
         if url.path == "/new-window":
             body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
+        elif url.path == "/sound.wav":
+            headers["Content-Type"] = "audio/wav"
+            body = silence()
+        elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
+            markup, script = HOSTILE[url.path[len("/hostile/"):]]
+            body = HOSTILE_PAGE.format(body=markup, script=script)
         elif url.path == "/open-window":
             body = CLICK_PAGE.format(handler=f'onclick="window.open({html.escape(json.dumps(target))}, \'_blank\', '
                                              f'\'width=10000,height=10000,menubar=no\'); return false;"',
                                      href="#", target="_self")
         else:
             body = PAGE.format(target=html.escape(self.path))
-        body = body.encode()
+        if isinstance(body, str):
+            body = body.encode()
         self.send_response(200)
         for name, value in headers.items():
             self.send_header(name, value)
@@ -76,8 +143,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_POST(self):
-        self.record()
-        self.send_error(405)
+        length = int(self.headers.get("Content-Length", "0"))
+        self.record(self.rfile.read(length).decode("utf-8", "replace"))
+        self.answer()
 
     def log_message(self, *args):
         pass

@@ -1,0 +1,475 @@
+#include "PageGuard.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <glib/gi18n.h>
+
+#include "Address.h"
+#include "Shell.h"
+
+namespace {
+
+// How long a navigation the user started may still hand a file to save to the
+// desktop: a slow server answers a download link after the click.
+constexpr gint64 PressLifetime = 10 * G_USEC_PER_SEC;
+// Dialogs that open less than this apart count as in a row.
+constexpr gint64 DialogGap = 3 * G_USEC_PER_SEC;
+constexpr int DialogsInARow = 3;
+// While the user's address is on its way, the web process is asked this often
+// whether it still answers; one that has not answered by the next time is ended.
+constexpr guint PingIntervalMs = 600;
+
+const char* const StoppedNotice =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
+    "<body style=\"font: 14px sans-serif; margin: 2em\">"
+    "<p>网页未响应，已将其关闭。</p>"
+    "<p>The page stopped responding and was closed.</p>"
+    "</body></html>";
+
+const char* const CrashNotice =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
+    "<body style=\"font: 14px sans-serif; margin: 2em\">"
+    "<p>网页已停止运行。请输入网址并点击“进入”重新打开。</p>"
+    "<p>The page stopped working. Enter an address and press 进入 to load it again.</p>"
+    "</body></html>";
+
+const char* const PostSaveNotice =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
+    "<body style=\"font: 14px sans-serif; margin: 2em\">"
+    "<p>此网页提交表单后要求保存文件，本程序不保存这类文件。</p>"
+    "<p>The page answered a form with a file to save; files sent in answer to a form are not saved.</p>"
+    "</body></html>";
+
+// What the pane knows about its page beyond what the engine keeps.
+struct Guard {
+    explicit Guard(WebKitWebView* pane) : view(pane) {}
+
+    WebKitWebView* view;
+    bool pressed = false;       // a press in the pane that has not yet reached the desktop
+    gint64 approvedUntil = 0;   // a navigation started by a press may hand a file to save on until then
+    std::string approvedUri;    // the address that navigation asked for
+    WebKitScriptDialog* dialog = nullptr;  // the page's dialog on screen, if any
+    int dialogsInARow = 0;
+    gint64 lastDialog = 0;
+    bool dialogsMuted = false;  // for the rest of this page
+    GtkWidget* chooser = nullptr;
+    std::string leavingFor;     // the user's address, until it commits or fails
+    std::string afterNotice;    // the user's address, to load once the notice is up
+    bool retried = false;       // that address was loaded again after its process was ended
+    guint pingTimer = 0;
+    GCancellable* ping = nullptr;  // the question in flight, null once answered
+
+    ~Guard()
+    {
+        StopWatching();
+        CloseDialog();
+        if (chooser)
+            gtk_widget_destroy(chooser);
+    }
+
+    // Takes the press for one trip to the desktop.
+    bool TakePress() { return std::exchange(pressed, false); }
+
+    bool TakeApproval()
+    {
+        const bool approved = g_get_monotonic_time() < approvedUntil;
+        approvedUntil = 0;
+        approvedUri.clear();
+        return approved;
+    }
+
+    // Answers the page's dialog as its close button would, and takes the
+    // engine's drawing of it out of the pane: the engine leaves that up when the
+    // dialog is closed for it, or when its process has gone.
+    void CloseDialog()
+    {
+        if (dialog) {
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(std::exchange(dialog, nullptr));
+        }
+        gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer) {
+            if (g_str_equal(G_OBJECT_TYPE_NAME(child), "WebKitScriptDialogImpl"))
+                gtk_widget_destroy(child);
+        }, nullptr);
+    }
+
+    void CloseChooser()
+    {
+        if (chooser)
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    }
+
+    void StopWatching()
+    {
+        if (pingTimer)
+            g_source_remove(std::exchange(pingTimer, 0));
+        if (ping) {
+            g_cancellable_cancel(ping);
+            g_object_unref(std::exchange(ping, nullptr));
+        }
+    }
+
+    // The page changed: what belonged to the old one goes with it.
+    void NewPage()
+    {
+        CloseDialog();
+        CloseChooser();
+        dialogsInARow = 0;
+        dialogsMuted = false;
+    }
+};
+
+Guard& GuardOf(WebKitWebView* view)
+{
+    return *static_cast<Guard*>(g_object_get_data(G_OBJECT(view), "korvane-guard"));
+}
+
+void ShowNotice(WebKitWebView* view, const char* notice)
+{
+    webkit_web_view_load_alternate_html(view, notice, "about:blank", nullptr);
+}
+
+// Only web addresses reach the desktop: a page cannot make it open a local file
+// or run a program through another scheme's handler.
+void OpenOnDesktop(const char* uri)
+{
+    if (uri && IsWebAddress(uri))
+        ShellOpen(uri);
+}
+
+bool IsPost(WebKitURIRequest* request)
+{
+    const char* method = webkit_uri_request_get_http_method(request);
+    return method && g_ascii_strcasecmp(method, "POST") == 0;
+}
+
+gboolean Pressed(GtkWidget*, GdkEvent*, Guard* guard)
+{
+    guard->pressed = true;
+    return FALSE;
+}
+
+// --- the user's address wins ---
+
+void Ping(Guard* guard);
+
+void Pinged(GObject* view, GAsyncResult* result, gpointer data)
+{
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (cancelled)
+        return;  // the guard may be gone
+    Guard* guard = static_cast<Guard*>(data);
+    g_clear_object(&guard->ping);  // answered, with a value or an error: the process is alive
+}
+
+gboolean CheckAnswered(gpointer data)
+{
+    Guard* guard = static_cast<Guard*>(data);
+    if (!guard->ping) {
+        Ping(guard);
+        return G_SOURCE_CONTINUE;
+    }
+    // No answer since the last question: end the process; ProcessTerminated
+    // loads the user's address in a new one.
+    guard->pingTimer = 0;
+    guard->StopWatching();
+    webkit_web_view_terminate_web_process(guard->view);
+    return G_SOURCE_REMOVE;
+}
+
+// Asks the page's process for a trivial answer, in a script world of the
+// program's own that the page cannot see. It comes only once the process has
+// dealt with the messages before it, the user's load among them.
+void Ping(Guard* guard)
+{
+    guard->ping = g_cancellable_new();
+    webkit_web_view_evaluate_javascript(guard->view, "0", -1, "korvane-ping", nullptr, guard->ping, Pinged, guard);
+}
+
+void Watch(Guard& guard)
+{
+    guard.StopWatching();
+    Ping(&guard);
+    guard.pingTimer = g_timeout_add(PingIntervalMs, CheckAnswered, &guard);
+}
+
+void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
+{
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        guard->leavingFor.clear();
+        guard->StopWatching();
+        guard->approvedUntil = 0;
+        guard->NewPage();
+    } else if (event == WEBKIT_LOAD_FINISHED && !guard->afterNotice.empty()) {
+        // The notice is up; now the address the user asked for.
+        LoadForUser(view, std::exchange(guard->afterNotice, {}).c_str());
+        guard->retried = true;
+    }
+}
+
+gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Guard* guard)
+{
+    guard->leavingFor.clear();
+    guard->StopWatching();
+    return FALSE;
+}
+
+void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard)
+{
+    guard->StopWatching();
+    guard->NewPage();
+    const std::string leavingFor = std::exchange(guard->leavingFor, {});
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !leavingFor.empty()) {
+        // Loaded again once, in a new process; a page that hangs again keeps the notice.
+        if (!guard->retried)
+            guard->afterNotice = leavingFor;
+        ShowNotice(view, StoppedNotice);
+    } else {
+        ShowNotice(view, CrashNotice);
+    }
+}
+
+// --- dialogs ---
+
+// Answers a dialog without showing it: an alert is dismissed, a confirmation
+// refused, a prompt cancelled, and a leave-page prompt answered "leave".
+gboolean AnswerUnseen(WebKitScriptDialog* dialog)
+{
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM);
+    return TRUE;
+}
+
+gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Guard* guard)
+{
+    // A page never holds the user back from leaving it.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ||
+        !guard->leavingFor.empty() || guard->dialogsMuted)
+        return AnswerUnseen(dialog);
+    const gint64 now = g_get_monotonic_time();
+    guard->dialogsInARow = now - guard->lastDialog < DialogGap ? guard->dialogsInARow + 1 : 1;
+    guard->lastDialog = now;
+    if (guard->dialogsInARow > DialogsInARow) {
+        guard->dialogsMuted = true;
+        return AnswerUnseen(dialog);
+    }
+    // The engine shows it inside the pane; kept so that the user's next address can close it.
+    guard->CloseDialog();
+    guard->dialog = webkit_script_dialog_ref(dialog);
+    return FALSE;
+}
+
+// --- the desktop, only on the user's press ---
+
+gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Guard* guard)
+{
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        if (webkit_navigation_action_is_user_gesture(action) && guard->TakePress()) {
+            guard->approvedUntil = g_get_monotonic_time() + PressLifetime;
+            guard->approvedUri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        }
+        return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        webkit_policy_decision_ignore(decision);
+        if (IsPost(request))  // the desktop could not send it again: it loads here, data and all
+            webkit_web_view_load_request(view, request);
+        else if (webkit_navigation_action_is_user_gesture(action) && guard->TakePress())
+            OpenOnDesktop(webkit_uri_request_get_uri(request));
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        SoupMessageHeaders* headers =
+            webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(response));
+        char* disposition = nullptr;
+        const bool attachment = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                                g_ascii_strcasecmp(disposition, "attachment") == 0;
+        g_free(disposition);
+        if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) {
+            if (guard->approvedUri == webkit_uri_request_get_uri(request))
+                guard->TakeApproval();  // the user's navigation is shown here
+            return FALSE;
+        }
+        // A file to save: never saved here; a GET the user asked for goes to the desktop's browser.
+        webkit_policy_decision_ignore(decision);
+        if (IsPost(request))
+            ShowNotice(view, PostSaveNotice);
+        else if (guard->TakeApproval())
+            OpenOnDesktop(webkit_uri_request_get_uri(request));
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+GtkWidget* CreateWindow(WebKitWebView*, WebKitNavigationAction* action, Guard* guard)
+{
+    if (webkit_navigation_action_is_user_gesture(action) && guard->TakePress())
+        OpenOnDesktop(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;  // no window of the program's own
+}
+
+// The menu offers nothing that would save a file or open a window without the
+// press being checked: those items go.
+gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
+{
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item; item = item->next) {
+        switch (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data))) {
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+            webkit_context_menu_remove(menu, WEBKIT_CONTEXT_MENU_ITEM(item->data));
+            break;
+        default:
+            break;
+        }
+    }
+    g_list_free(items);
+    return FALSE;
+}
+
+// --- the window stays the program's ---
+
+gboolean PermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
+{
+    // The engine grants a pointer lock when nobody answers; the pointer must stay the user's.
+    if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request))
+        return FALSE;
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+void ChooserAnswered(GtkDialog* chooser, int response, gpointer)
+{
+    auto* request = static_cast<WebKitFileChooserRequest*>(g_object_steal_data(G_OBJECT(chooser), "request"));
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+        GPtrArray* names = g_ptr_array_new();
+        for (GSList* file = files; file; file = file->next)
+            g_ptr_array_add(names, file->data);
+        g_ptr_array_add(names, nullptr);
+        webkit_file_chooser_request_select_files(request, reinterpret_cast<const char* const*>(names->pdata));
+        g_ptr_array_free(names, TRUE);
+        g_slist_free_full(files, g_free);
+    } else {
+        webkit_file_chooser_request_cancel(request);
+    }
+    g_object_unref(request);
+    gtk_widget_destroy(GTK_WIDGET(chooser));
+}
+
+// Sizes and places `window` over the middle of `pane`, so that it covers
+// the page that asked for it and leaves the address box free.
+void PlaceOverPane(GtkWindow* window, GtkWidget* pane)
+{
+    GtkAllocation area;
+    gtk_widget_get_allocation(pane, &area);
+    GdkWindow* drawn = gtk_widget_get_window(pane);
+    if (!drawn)
+        return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(drawn, &x, &y);
+    const int width = std::min(area.width - 40, 800), height = std::min(area.height - 40, 440);
+    gtk_window_resize(window, width, height);
+    gtk_window_move(window, x + area.x + (area.width - width) / 2, y + area.y + (area.height - height) / 2);
+}
+
+// A file chooser that leaves the main window usable (its close box and 进入
+// among it), one at a time; it goes with the page.
+gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, Guard* guard)
+{
+    if (guard->chooser) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        "选择文件", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+        gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
+    gtk_window_set_modal(GTK_WINDOW(chooser), FALSE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(chooser), TRUE);
+    // Destroyed unanswered (with the main window, say), the request is cancelled.
+    g_object_set_data_full(G_OBJECT(chooser), "request", g_object_ref(request), [](gpointer request) {
+        webkit_file_chooser_request_cancel(WEBKIT_FILE_CHOOSER_REQUEST(request));
+        g_object_unref(request);
+    });
+    g_signal_connect(chooser, "response", G_CALLBACK(ChooserAnswered), nullptr);
+    g_signal_connect(chooser, "destroy", G_CALLBACK(+[](GtkWidget*, Guard* guard) { guard->chooser = nullptr; }), guard);
+    guard->chooser = chooser;
+    gtk_widget_show(chooser);
+    // Once shown: the chooser sets its own remembered size when it is mapped.
+    PlaceOverPane(GTK_WINDOW(chooser), GTK_WIDGET(view));
+    return TRUE;
+}
+
+} // namespace
+
+void GuardPage(WebKitWebView* view)
+{
+    auto* guard = new Guard(view);
+    g_object_set_data_full(G_OBJECT(view), "korvane-guard", guard, [](gpointer data) { delete static_cast<Guard*>(data); });
+    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(Pressed), guard);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(Pressed), guard);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), guard);
+    g_signal_connect(view, "create", G_CALLBACK(CreateWindow), guard);
+    g_signal_connect(view, "context-menu", G_CALLBACK(ContextMenu), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(ScriptDialog), guard);
+    g_signal_connect(view, "load-changed", G_CALLBACK(LoadChanged), guard);
+    g_signal_connect(view, "load-failed", G_CALLBACK(LoadFailed), guard);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(ProcessTerminated), guard);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) { return TRUE; }), nullptr);
+    g_signal_connect(view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }),
+                     nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(PermissionRequest), nullptr);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(RunFileChooser), guard);
+}
+
+void LoadForUser(WebKitWebView* view, const char* uri)
+{
+    Guard& guard = GuardOf(view);
+    guard.afterNotice.clear();
+    guard.retried = false;
+    guard.leavingFor = uri;
+    // The user's own address may turn out to be a file to save: that goes to the desktop.
+    guard.approvedUntil = g_get_monotonic_time() + PressLifetime;
+    guard.approvedUri = uri;
+    guard.CloseDialog();
+    guard.CloseChooser();
+    webkit_web_view_load_uri(view, uri);
+    Watch(guard);
+}
+
+void HandDownloadToDesktop(WebKitWebView* view, const char* uri)
+{
+    if (view && GuardOf(view).TakeApproval())
+        OpenOnDesktop(uri);
+}
