@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <sstream>
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,11 +54,36 @@ protected:
 
     std::string Uri() { return webkit_web_view_get_uri(View()) ? webkit_web_view_get_uri(View()) : ""; }
 
+    // The text of the page the pane shows.
+    std::string PageText()
+    {
+        struct Answer {
+            bool done = false;
+            std::string text;
+        } answer;
+        webkit_web_view_evaluate_javascript(
+            View(), "document.body.innerText", -1, nullptr, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                auto* answer = static_cast<Answer*>(data);
+                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+                    gchar* text = jsc_value_to_string(value);
+                    answer->text = text;
+                    g_free(text);
+                    g_object_unref(value);
+                }
+                answer->done = true;
+            },
+            &answer);
+        RunLoopUntil([&] { return answer.done; });
+        return answer.text;
+    }
+
     TForm1 form;
 };
 
-// The web content processes that this test program started.
-std::vector<pid_t> WebProcesses()
+// The engine's processes that this test program started whose name begins
+// with `prefix` ("WebKitWebProces" for web content, "WebKit" for them all).
+std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces")
 {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
@@ -74,11 +101,29 @@ std::vector<pid_t> WebProcesses()
         char state = 0;
         pid_t parent = 0;
         std::istringstream(line.substr(close + 2)) >> state >> parent;
-        if (parent == getpid() && name == "WebKitWebProces" && state != 'Z')
+        if (parent == getpid() && name.rfind(prefix, 0) == 0 && state != 'Z')
             found.push_back(pid);
     }
     closedir(proc);
     return found;
+}
+
+long PssKilobytes(pid_t pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Pss:", 0) == 0)
+            return std::stol(line.substr(4));
+    return 0;
+}
+
+// The proportional memory of this process and the engine's processes under it, in MiB.
+long TreePssMiB()
+{
+    long total = PssKilobytes(getpid());
+    for (pid_t pid : EngineProcesses("WebKit"))
+        total += PssKilobytes(pid);
+    return total / 1024;
 }
 
 // On a machine without a GPU, such as this virtual display's, the pane draws
@@ -128,6 +173,91 @@ TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
     }
 }
 
+// A page shows three dialogs in a row at most; the rest are answered unseen and
+// the page goes on.
+TEST_F(PaneTest, APageShowsNoMoreThanThreeDialogsInARow)
+{
+    int shown = 0;
+    // Runs after the pane's own handler, so it sees only the dialogs the pane
+    // lets through, and answers each at once, as a quick user would.
+    const gulong watch = g_signal_connect(View(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, int* count) {
+                                              ++*count;
+                                              return TRUE;
+                                          }),
+                                          &shown);
+    Enter(site + "/hostile/alerts");
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "after alerts"; }, 30s)) << "the page's script went on";
+    g_signal_handler_disconnect(View(), watch);
+    EXPECT_EQ(shown, 3);
+}
+
+// The user's address reaches the site within two seconds even when the page's
+// process does not answer; the pane says, until the new page is there, that the
+// old one was closed.
+TEST_F(PaneTest, TheUsersAddressEndsAPageThatDoesNotAnswer)
+{
+    Enter(site + "/hostile/busy");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Hostile page" && !webkit_web_view_is_loading(View()); }));
+    RunLoopFor(500ms);  // the page's loop has begun
+
+    std::vector<std::string> shown;
+    const gulong watch = g_signal_connect(View(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, std::vector<std::string>* pages) {
+                                              if (event == WEBKIT_LOAD_COMMITTED)
+                                                  pages->push_back(webkit_web_view_get_uri(view));
+                                          }),
+                                          &shown);
+    const auto clicked = std::chrono::steady_clock::now();
+    Enter(site + "/after-busy");
+    ASSERT_TRUE(Site().WaitFor("/after-busy"));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-busy" && !webkit_web_view_is_loading(View()); }));
+    g_signal_handler_disconnect(View(), watch);
+    EXPECT_EQ(shown, (std::vector<std::string>{"about:blank", site + "/after-busy"})) << "the notice, then the page";
+}
+
+// A form posted to a new window loads in the pane with its data; a form whose
+// answer is a file to save is refused with a notice. Neither reaches the desktop.
+TEST_F(PaneTest, FormsPostedAreNeverHandedOnAsBareAddresses)
+{
+    const auto opened = Browser().Opened().size();
+    Enter(site + "/hostile/post-new-window");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Hostile page" && !webkit_web_view_is_loading(View()); }));
+    Click(*form.CppWebBrowser1, 1, 60, 60);
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/posted" && !webkit_web_view_is_loading(View()); }));
+    const auto requests = Site().Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, "POST");
+    EXPECT_EQ(requests.back().body, "secret=korvane-post");
+
+    Enter(site + "/hostile/post-download");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Hostile page" && !webkit_web_view_is_loading(View()); }));
+    Click(*form.CppWebBrowser1, 1, 60, 60);
+    ASSERT_TRUE(Site().WaitFor("/download?posted"));
+    EXPECT_TRUE(RunLoopUntil([&] { return PageText().find("files sent in answer to a form are not saved") != std::string::npos; }));
+    RunLoopFor(500ms);
+    EXPECT_EQ(Browser().Opened().size(), opened);
+}
+
+// The page's menu offers nothing that would open a window or save a file.
+TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
+{
+    Enter(site + "/new-window?to=" + site + "/linked");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Click page" && !webkit_web_view_is_loading(View()); }));
+    std::vector<WebKitContextMenuAction> offered;
+    const gulong watch = g_signal_connect(View(), "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, std::vector<WebKitContextMenuAction>* actions) {
+                                              for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
+                                                  actions->push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+                                              return TRUE;  // not shown
+                                          }),
+                                          &offered);
+    Click(*form.CppWebBrowser1, 3, 60, 40);
+    ASSERT_TRUE(RunLoopUntil([&] { return !offered.empty(); }));
+    g_signal_handler_disconnect(View(), watch);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK), offered.end());
+    for (auto refused : {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK})
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), refused), offered.end()) << refused;
+}
+
 TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
 {
     int terminated = 0;
@@ -138,7 +268,7 @@ TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
                                           &terminated);
     for (int round = 1; round <= 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto processes = WebProcesses();
+        const auto processes = EngineProcesses();
         ASSERT_FALSE(processes.empty());
         for (pid_t pid : processes)
             kill(pid, SIGKILL);
@@ -195,6 +325,54 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         }
         EXPECT_EQ(Browser().Opened().size(), opened + (c.handedToDesktop.empty() ? 0 : 1));
     }
+}
+
+// A page that takes more memory than the engine's limit loses its process; the
+// pane says so and the next address loads. Leaving a heavy page gives its memory back.
+TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
+{
+    const auto heavy = [&](int megabytes) {
+        Enter(site + "/hostile/memory?mb=" + std::to_string(megabytes));
+        return RunLoopUntil([&] { return Title() == "allocated " + std::to_string(megabytes); }, 60s);
+    };
+    Enter(site + "/light");
+    ASSERT_TRUE(Site().WaitFor("/light"));
+    ASSERT_TRUE(WaitUntilLoaded());
+    RunLoopFor(1s);
+    const long before = TreePssMiB();
+    ASSERT_TRUE(heavy(1024));
+    const long during = TreePssMiB();
+    Enter(site + "/after-heavy");
+    ASSERT_TRUE(Site().WaitFor("/after-heavy"));
+    long after = 0;
+    EXPECT_TRUE(RunLoopUntil([&] { return (after = TreePssMiB()) < before + 150; }, 20s))
+        << "before " << before << " MiB, with the heavy page " << during << " MiB, after leaving it " << after << " MiB";
+    EXPECT_GT(during, before + 900);
+    RecordProperty("pss_before_mib", static_cast<int>(before));
+    RecordProperty("pss_heavy_mib", static_cast<int>(during));
+    RecordProperty("pss_after_mib", static_cast<int>(after));
+
+    struct Ending {
+        bool ended = false;
+        WebKitWebProcessTerminationReason reason = WEBKIT_WEB_PROCESS_CRASHED;
+    } ending;
+    const gulong watch = g_signal_connect(View(), "web-process-terminated",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason why, Ending* seen) {
+                                              seen->ended = true;
+                                              seen->reason = why;
+                                          }),
+                                          &ending);
+    const auto started = std::chrono::steady_clock::now();
+    heavy(3072);  // ends with the process, or finishes and is ended soon after
+    EXPECT_TRUE(RunLoopUntil([&] { return ending.ended; }, 60s)) << "the page went past the limit and kept its process";
+    g_signal_handler_disconnect(View(), watch);
+    RecordProperty("limit_reached_after_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started).count()));
+    EXPECT_EQ(ending.reason, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows the notice";
+    Enter(site + "/after-limit");
+    ASSERT_TRUE(Site().WaitFor("/after-limit"));
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
 }
 
 long ResidentKilobytes()

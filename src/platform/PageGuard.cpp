@@ -1,10 +1,13 @@
 #include "PageGuard.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include <glib/gi18n.h>
+#include <unistd.h>
 
 #include "Address.h"
 #include "Shell.h"
@@ -21,26 +24,56 @@ constexpr int DialogsInARow = 3;
 // whether it still answers; one that has not answered by the next time is ended.
 constexpr guint PingIntervalMs = 600;
 
-const char* const StoppedNotice =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-    "<body style=\"font: 14px sans-serif; margin: 2em\">"
-    "<p>网页未响应，已将其关闭。</p>"
-    "<p>The page stopped responding and was closed.</p>"
-    "</body></html>";
+// What the pane says instead of a page, in the window's language and in English.
+std::string Notice(const char* chinese, const char* english)
+{
+    return std::string("<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
+                       "<body style=\"font: 14px sans-serif; margin: 2em\"><p>") +
+           chinese + "</p><p>" + english + "</p></body></html>";
+}
 
-const char* const CrashNotice =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-    "<body style=\"font: 14px sans-serif; margin: 2em\">"
-    "<p>网页已停止运行。请输入网址并点击“进入”重新打开。</p>"
-    "<p>The page stopped working. Enter an address and press 进入 to load it again.</p>"
-    "</body></html>";
+const std::string StoppedNotice = Notice("网页未响应，已将其关闭。", "The page stopped responding and was closed.");
+const std::string CrashNotice = Notice("网页已停止运行。请输入网址并点击“进入”重新打开。",
+                                       "The page stopped working. Enter an address and press 进入 to load it again.");
+const std::string PostSaveNotice =
+    Notice("此网页提交表单后要求保存文件，本程序不保存这类文件。",
+           "The page answered a form with a file to save; files sent in answer to a form are not saved.");
 
-const char* const PostSaveNotice =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-    "<body style=\"font: 14px sans-serif; margin: 2em\">"
-    "<p>此网页提交表单后要求保存文件，本程序不保存这类文件。</p>"
-    "<p>The page answered a form with a file to save; files sent in answer to a form are not saved.</p>"
-    "</body></html>";
+// A page whose process holds more than this is left for a new process.
+constexpr long HeavyPageMiB = 512;
+
+// The resident memory of this program's web content processes. The pane's
+// process is among them; the engine gives no other way to find it.
+long WebProcessesResidentMiB()
+{
+    long pages = 0;
+    GDir* processes = g_dir_open("/proc", 0, nullptr);
+    if (!processes)
+        return 0;
+    while (const char* name = g_dir_read_name(processes)) {
+        if (!g_ascii_isdigit(name[0]))
+            continue;
+        const std::string folder = std::string("/proc/") + name;
+        gchar* stat = nullptr;
+        gchar* statm = nullptr;
+        // "pid (command) state parent ...": the command may hold spaces and parentheses.
+        const char* command = nullptr;
+        const char* end = nullptr;
+        char state = 0;
+        long parent = 0, size = 0, resident = 0;
+        if (g_file_get_contents((folder + "/stat").c_str(), &stat, nullptr, nullptr) &&
+            (command = strchr(stat, '(')) && (end = strrchr(stat, ')')) &&
+            std::string_view(command + 1, end - command - 1) == "WebKitWebProces" &&
+            sscanf(end + 1, " %c %ld", &state, &parent) == 2 && parent == getpid() &&
+            g_file_get_contents((folder + "/statm").c_str(), &statm, nullptr, nullptr) &&
+            sscanf(statm, "%ld %ld", &size, &resident) == 2)
+            pages += resident;
+        g_free(statm);
+        g_free(stat);
+    }
+    g_dir_close(processes);
+    return pages * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
 
 // What the pane knows about its page beyond what the engine keeps.
 struct Guard {
@@ -50,7 +83,6 @@ struct Guard {
     bool pressed = false;       // a press in the pane that has not yet reached the desktop
     gint64 approvedUntil = 0;   // a navigation started by a press may hand a file to save on until then
     std::string approvedUri;    // the address that navigation asked for
-    WebKitScriptDialog* dialog = nullptr;  // the page's dialog on screen, if any
     int dialogsInARow = 0;
     gint64 lastDialog = 0;
     bool dialogsMuted = false;  // for the rest of this page
@@ -58,13 +90,13 @@ struct Guard {
     std::string leavingFor;     // the user's address, until it commits or fails
     std::string afterNotice;    // the user's address, to load once the notice is up
     bool retried = false;       // that address was loaded again after its process was ended
+    bool replacing = false;     // the process is being ended to load leavingFor in a new one
     guint pingTimer = 0;
     GCancellable* ping = nullptr;  // the question in flight, null once answered
 
     ~Guard()
     {
         StopWatching();
-        CloseDialog();
         if (chooser)
             gtk_widget_destroy(chooser);
     }
@@ -80,19 +112,17 @@ struct Guard {
         return approved;
     }
 
-    // Answers the page's dialog as its close button would, and takes the
-    // engine's drawing of it out of the pane: the engine leaves that up when the
-    // dialog is closed for it, or when its process has gone.
+    // Closes the page's dialog that the engine shows inside the pane, as its
+    // close button would: the engine answers the page when its drawing of the
+    // dialog goes.
     void CloseDialog()
     {
-        if (dialog) {
-            webkit_script_dialog_close(dialog);
-            webkit_script_dialog_unref(std::exchange(dialog, nullptr));
-        }
-        gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer) {
+        GList* drawn = nullptr;  // gathered first: destroying a child changes the view's list of them
+        gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer list) {
             if (g_str_equal(G_OBJECT_TYPE_NAME(child), "WebKitScriptDialogImpl"))
-                gtk_widget_destroy(child);
-        }, nullptr);
+                *static_cast<GList**>(list) = g_list_prepend(*static_cast<GList**>(list), child);
+        }, &drawn);
+        g_list_free_full(drawn, [](gpointer child) { gtk_widget_destroy(GTK_WIDGET(child)); });
     }
 
     void CloseChooser()
@@ -121,14 +151,16 @@ struct Guard {
     }
 };
 
+constexpr char GuardKey[] = "korvane-guard";
+
 Guard& GuardOf(WebKitWebView* view)
 {
-    return *static_cast<Guard*>(g_object_get_data(G_OBJECT(view), "korvane-guard"));
+    return *static_cast<Guard*>(g_object_get_data(G_OBJECT(view), GuardKey));
 }
 
-void ShowNotice(WebKitWebView* view, const char* notice)
+void ShowNotice(WebKitWebView* view, const std::string& notice)
 {
-    webkit_web_view_load_alternate_html(view, notice, "about:blank", nullptr);
+    webkit_web_view_load_alternate_html(view, notice.c_str(), "about:blank", nullptr);
 }
 
 // Only web addresses reach the desktop: a page cannot make it open a local file
@@ -157,15 +189,15 @@ void Ping(Guard* guard);
 
 void Pinged(GObject* view, GAsyncResult* result, gpointer data)
 {
-    GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    auto* question = static_cast<GCancellable*>(data);
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
         g_object_unref(value);
-    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    if (cancelled)
-        return;  // the guard may be gone
-    Guard* guard = static_cast<Guard*>(data);
-    g_clear_object(&guard->ping);  // answered, with a value or an error: the process is alive
+    // Answered, with a value or an error: the process is alive. A question
+    // withdrawn meanwhile says nothing; the view outlives its questions.
+    auto* guard = static_cast<Guard*>(g_object_get_data(view, GuardKey));
+    if (guard && !g_cancellable_is_cancelled(question) && guard->ping == question)
+        g_clear_object(&guard->ping);
+    g_object_unref(question);
 }
 
 gboolean CheckAnswered(gpointer data)
@@ -189,7 +221,8 @@ gboolean CheckAnswered(gpointer data)
 void Ping(Guard* guard)
 {
     guard->ping = g_cancellable_new();
-    webkit_web_view_evaluate_javascript(guard->view, "0", -1, "korvane-ping", nullptr, guard->ping, Pinged, guard);
+    webkit_web_view_evaluate_javascript(guard->view, "0", -1, "korvane-ping", nullptr, guard->ping, Pinged,
+                                        g_object_ref(guard->ping));
 }
 
 void Watch(Guard& guard)
@@ -224,6 +257,11 @@ void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason re
 {
     guard->StopWatching();
     guard->NewPage();
+    if (std::exchange(guard->replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        webkit_web_view_load_uri(view, guard->leavingFor.c_str());
+        Watch(*guard);
+        return;
+    }
     const std::string leavingFor = std::exchange(guard->leavingFor, {});
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !leavingFor.empty()) {
         // Loaded again once, in a new process; a page that hangs again keeps the notice.
@@ -260,10 +298,7 @@ gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Guard* guard)
         guard->dialogsMuted = true;
         return AnswerUnseen(dialog);
     }
-    // The engine shows it inside the pane; kept so that the user's next address can close it.
-    guard->CloseDialog();
-    guard->dialog = webkit_script_dialog_ref(dialog);
-    return FALSE;
+    return FALSE;  // the engine shows it inside the pane
 }
 
 // --- the desktop, only on the user's press ---
@@ -435,7 +470,7 @@ gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
 void GuardPage(WebKitWebView* view)
 {
     auto* guard = new Guard(view);
-    g_object_set_data_full(G_OBJECT(view), "korvane-guard", guard, [](gpointer data) { delete static_cast<Guard*>(data); });
+    g_object_set_data_full(G_OBJECT(view), GuardKey, guard, [](gpointer data) { delete static_cast<Guard*>(data); });
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
     g_signal_connect(view, "button-press-event", G_CALLBACK(Pressed), guard);
     g_signal_connect(view, "key-press-event", G_CALLBACK(Pressed), guard);
@@ -464,6 +499,13 @@ void LoadForUser(WebKitWebView* view, const char* uri)
     guard.approvedUri = uri;
     guard.CloseDialog();
     guard.CloseChooser();
+    if (WebProcessesResidentMiB() > HeavyPageMiB) {
+        // The engine keeps a page's memory in its process after the page is
+        // left; a heavy one is left for a new process instead.
+        guard.replacing = true;
+        webkit_web_view_terminate_web_process(view);
+        return;
+    }
     webkit_web_view_load_uri(view, uri);
     Watch(guard);
 }

@@ -19,7 +19,8 @@
 // - A page cannot go fullscreen, print, lock the pointer or open a modal window.
 //   Its file chooser is a window of its own that leaves the main window usable.
 // - A dead web process, or one that went past its memory limit, leaves a notice
-//   in the pane; the next address loads as usual.
+//   in the pane; the next address loads as usual. The user's address leaves a
+//   heavy page for a new process, so that the page's memory is given back.
 void GuardPage(WebKitWebView* view);
 
 // Loads `uri` in the view's top-level frame for the user (see above).

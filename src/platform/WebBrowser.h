@@ -15,18 +15,13 @@ typedef struct _WebKitWebView WebKitWebView;
 // up is loaded as soon as it is (the last one, when there were several). When
 // the module cannot be loaded, the error box says why and the program ends.
 //
-// What the engine does not settle by itself, the pane does:
-// - a page's request for a new window (a target="_blank" link, window.open)
-//   opens its http or https address in the desktop's browser; the pane keeps
-//   its page and the program makes no window of its own;
-// - a response to save rather than show (an attachment, a type the engine
-//   cannot show) goes to the desktop's browser too; nothing is saved here;
-// - when the web content process dies, the pane shows a short notice, and the
-//   next address loads as usual;
-// - on a machine without a GPU, pages are drawn by the engine's CPU painter
-//   instead of GL compositing on a software rasterizer;
-// - cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
-//   folder named after the program that only its owner can read.
+// What the engine does not settle by itself, the pane does (PageGuard.h):
+// a page stays inside the pane, reaches the desktop only on the user's press,
+// and never holds back the user's next address. On a machine without a GPU,
+// pages are drawn by the engine's CPU painter instead of GL compositing on a
+// software rasterizer. Cookies and the cache persist in $XDG_DATA_HOME and
+// $XDG_CACHE_HOME, in a folder named after the program that only its owner
+// can read.
 class TCppWebBrowser : public Gtk::EventBox {
 public:
     TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>& builder);

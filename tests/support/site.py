@@ -62,7 +62,8 @@ HOSTILE = {
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
     "print": ("", "onload = () => { print(); setInterval(() => print(), 700); };"),
-    "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i); }, 0);'),
+    "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
+                   ' document.title = "after alerts"; }, 0);'),
     "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
     "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),
     "leave-prompt": ("", 'onbeforeunload = e => { e.preventDefault(); return e.returnValue = "stay"; };'),
