@@ -36,7 +36,26 @@ struct ErrorBox {
     GtkMessageType type;
     bool onlyOk;
     bool modal;
+    bool errorIcon;  // shows the theme's error icon
 };
+
+// Whether `dialog` shows an image of the icon theme's error icon.
+bool ShowsErrorIcon(GtkMessageDialog* dialog)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* image = gtk_message_dialog_get_image(dialog);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!GTK_IS_IMAGE(image) || !gtk_widget_get_mapped(image) ||
+        gtk_image_get_storage_type(GTK_IMAGE(image)) != GTK_IMAGE_GICON)
+        return false;
+    GIcon* icon = nullptr;
+    gtk_image_get_gicon(GTK_IMAGE(image), &icon, nullptr);
+    const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    GtkIconInfo* found = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, 48, GTK_ICON_LOOKUP_USE_BUILTIN);
+    const bool error = names && g_str_equal(names[0], "dialog-error") && found;
+    g_clear_object(&found);
+    return error;
+}
 
 // Runs `action`, answering with OK every message box that opens meanwhile, and
 // returns what the boxes showed.
@@ -59,7 +78,8 @@ std::vector<ErrorBox> CaptureErrorBoxes(const std::function<void()>& action)
                                     !gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CANCEL) &&
                                     !gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_CLOSE);
                 seen->push_back({text ? text : "", gtk_window_get_title(GTK_WINDOW(dialog)), type, onlyOk,
-                                 static_cast<bool>(gtk_window_get_modal(GTK_WINDOW(dialog)))});
+                                 static_cast<bool>(gtk_window_get_modal(GTK_WINDOW(dialog))),
+                                 ShowsErrorIcon(GTK_MESSAGE_DIALOG(dialog))});
                 g_free(text);
                 gtk_dialog_response(dialog, GTK_RESPONSE_OK);
             }
@@ -81,6 +101,7 @@ void ExpectOneErrorBox(const std::vector<ErrorBox>& boxes, const std::string& te
     EXPECT_EQ(boxes[0].type, GTK_MESSAGE_ERROR);
     EXPECT_TRUE(boxes[0].onlyOk);
     EXPECT_TRUE(boxes[0].modal);
+    EXPECT_TRUE(boxes[0].errorIcon);
 }
 
 bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWidget*) { return false; })
