@@ -431,6 +431,43 @@ class ProgramTest(unittest.TestCase):
         program = self.start()
         self.assertEndsWith0WhenClosed(program)
 
+    def test_without_its_engine_the_error_box_shows_alone_and_the_status_is_0(self):
+        # The module missing is found before the window is shown; a module that
+        # is there but cannot be loaded only once the window is up, which then
+        # goes before the box appears.
+        name = os.path.basename(PROGRAM)
+        for broken, window_seen in [(None, False), (b"not a library\n", None)]:
+            with self.subTest(module=broken):
+                folder = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, folder)
+                os.makedirs(os.path.join(folder, "bin"))
+                program = shutil.copy(PROGRAM, os.path.join(folder, "bin"))
+                if broken:
+                    os.makedirs(os.path.join(folder, "lib", "korvane"))
+                    with open(os.path.join(folder, "lib", "korvane", "libkorvane-webengine.so"), "wb") as module:
+                        module.write(broken)
+                process = subprocess.Popen([program], env=self.desktop.env, start_new_session=True,
+                                           stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, signal.SIGKILL))
+                seen, box = set(), []
+
+                def box_shown():
+                    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "--name", "."],
+                                             capture_output=True, text=True).stdout.split()
+                    names = {xdotool("getwindowname", w).strip(): w for w in windows}
+                    seen.update(names)
+                    if name in names:
+                        box.append(names[name])
+                        self.assertEqual(list(names), [name], "the box is the only window on screen")
+                        return True
+                    return False
+
+                self.assertTrue(Site.wait(box_shown, 30), "the error box appeared")
+                if window_seen is not None:
+                    self.assertNotIn(CAPTION, seen, "the main window was never shown")
+                xdotool("windowactivate", "--sync", box[0], "key", "--clearmodifiers", "Return")
+                self.assertEqual(process.wait(20), 0)
+
     def test_the_command_line_is_ignored(self):
         program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")
         self.assertEqual(program.process.poll(), None)

@@ -5,10 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+
 #include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
 
 #include "Address.h"
 #include "Application.h"
+#include "Exception.h"
 #include "Scaling.h"
 #include "WebEngine.h"
 
@@ -81,6 +86,11 @@ TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Bui
         AttachView();
         break;
     case Engine::State::Unloaded: {
+        // What can be found before the window is shown, cheaply: the module's
+        // file. Without it the pane cannot be made, nor the window around it.
+        const std::string module = ModulePath();
+        if (!module.empty() && g_access(module.c_str(), R_OK) != 0)
+            throw Exception(module + ": " + g_strerror(errno));
         // Once the loop has nothing more urgent to do: after the window is shown
         // and drawn. While dlopen runs it holds the loader's lock, which every new
         // thread needs; started earlier, it would stall the toolkit's own threads
@@ -120,8 +130,12 @@ void TCppWebBrowser::EngineLoaded(GObject*, GAsyncResult* result, gpointer)
     }
     const std::vector<TCppWebBrowser*> waiting = std::exchange(engine.waiting, {});
     if (!failure.empty()) {
-        // The pane cannot work without its engine, and the pane is all the program does.
+        // The pane cannot work without its engine, and the pane is all the
+        // program does: the box alone says why, as when the window cannot be made.
         engine.state = Engine::State::Failed;
+        GList* windows = gtk_window_list_toplevels();
+        g_list_foreach(windows, [](gpointer window, gpointer) { gtk_widget_hide(GTK_WIDGET(window)); }, nullptr);
+        g_list_free(windows);
         Application->ShowException(failure);
         Application->Terminate();
         return;
