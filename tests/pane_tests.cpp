@@ -375,6 +375,25 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
 }
 
+// Every load that fails says why in the pane: the engine's error page, or,
+// where the engine refuses an address without one (a port browsers do not
+// use), the pane's notice in the same plain style.
+TEST_F(PaneTest, EveryFailedLoadSaysWhy)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:1/", "restricted network port"},
+        {"http://127.0.0.1:9/", "restricted network port"},
+        {"http://127.0.0.1:47319/", "Could not connect"},  // nothing listens there
+    };
+    for (const auto& [address, says] : cases) {
+        SCOPED_TRACE(address);
+        Enter(site + "/before");
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
+        Enter(address);
+        EXPECT_TRUE(RunLoopUntil([&] { return PageText().find(says) != std::string::npos; }, 10s)) << PageText();
+    }
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/status");

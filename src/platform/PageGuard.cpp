@@ -35,6 +35,8 @@ std::string Notice(const char* chinese, const char* english)
 const std::string StoppedNotice = Notice("网页未响应，已将其关闭。", "The page stopped responding and was closed.");
 const std::string CrashNotice = Notice("网页已停止运行。请输入网址并点击“进入”重新打开。",
                                        "The page stopped working. Enter an address and press 进入 to load it again.");
+const std::string RefusedNotice =
+    Notice("无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
 const std::string PostSaveNotice =
     Notice("此网页提交表单后要求保存文件，本程序不保存这类文件。",
            "The page answered a form with a file to save; files sent in answer to a form are not saved.");
@@ -91,6 +93,7 @@ struct Guard {
     std::string afterNotice;    // the user's address, to load once the notice is up
     bool retried = false;       // that address was loaded again after its process was ended
     bool replacing = false;     // the process is being ended to load leavingFor in a new one
+    bool notice = false;        // the pane's own notice is on its way
     guint pingTimer = 0;
     GCancellable* ping = nullptr;  // the question in flight, null once answered
 
@@ -160,6 +163,7 @@ Guard& GuardOf(WebKitWebView* view)
 
 void ShowNotice(WebKitWebView* view, const std::string& notice)
 {
+    GuardOf(view).notice = true;
     webkit_web_view_load_alternate_html(view, notice.c_str(), "about:blank", nullptr);
 }
 
@@ -235,10 +239,16 @@ void Watch(Guard& guard)
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 {
     if (event == WEBKIT_LOAD_COMMITTED) {
+        // The engine refuses some web addresses (a port browsers do not use)
+        // by showing an empty page, with no word of why.
+        const bool refused = !std::exchange(guard->notice, false) && IsWebAddress(guard->leavingFor) &&
+                             g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
         guard->leavingFor.clear();
         guard->StopWatching();
         guard->approvedUntil = 0;
         guard->NewPage();
+        if (refused)
+            ShowNotice(view, RefusedNotice);
     } else if (event == WEBKIT_LOAD_FINISHED && !guard->afterNotice.empty()) {
         // The notice is up; now the address the user asked for.
         LoadForUser(view, std::exchange(guard->afterNotice, {}).c_str());
