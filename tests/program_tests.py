@@ -289,6 +289,29 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.desktop.opened(), [HELP_LINK, START_PAGE])
         self.assertEndsWith0WhenClosed(program)
 
+    def test_a_link_text_with_no_browser_to_open_it_says_so(self):
+        # A desktop with no program for web addresses: the system's data folders
+        # without their applications, and no default chosen.
+        shared = os.path.join(self.desktop.folder, "share")
+        os.makedirs(shared)
+        for entry in os.listdir("/usr/share"):
+            if entry != "applications":
+                os.symlink(os.path.join("/usr/share", entry), os.path.join(shared, entry))
+        os.remove(os.path.join(self.desktop.folder, "config", "mimeapps.list"))
+        shutil.rmtree(os.path.join(self.desktop.folder, "data", "applications"))
+        program = self.start(env=dict(self.desktop.env, XDG_DATA_DIRS=shared))
+        program.click((40, 30))
+        boxes = []
+        self.assertTrue(Site.wait(lambda: boxes.extend(w for w in program.visible_windows() if w != program.window) or boxes, 10),
+                        "an error box opened")
+        box = subprocess.run(["xprop", "-id", boxes[0], "WM_NAME", "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
+        self.assertIn(f'"{os.path.basename(PROGRAM)}"', box, "captioned with the application's title")
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", box)
+        xdotool("windowactivate", "--sync", boxes[0], "key", "--clearmodifiers", "Return")
+        self.assertTrue(Site.wait(lambda: program.visible_windows() == [program.window], 10), "the box closed")
+        self.assertEqual(self.desktop.opened(), [])
+        self.assertEndsWith0WhenClosed(program)
+
     def test_cookies_persist_between_runs_in_private_per_user_folders(self):
         name = os.path.basename(PROGRAM)
         before = set(self.files())

@@ -2,6 +2,7 @@
 
 #include "platform/Address.h"
 #include "platform/Scaling.h"
+#include "platform/ErrorBox.h"
 #include "platform/TextRules.h"
 
 namespace {

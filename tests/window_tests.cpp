@@ -17,6 +17,7 @@
 #include "Unit1.h"
 #include "platform/Application.h"
 #include "platform/Scaling.h"
+#include "platform/Shell.h"
 
 using namespace std::chrono_literals;
 
@@ -426,6 +427,21 @@ protected:
         FindComponent(Raise, "Raise");
     }
 };
+
+// An address the desktop has no program for: the error box names it, once the
+// caller has returned.
+TEST(ErrorReporting, AnAddressWithNoProgramToOpenItIsReportedByName)
+{
+    const std::string address = "korvane-no-such-scheme:page";
+    const auto boxes = CaptureErrorBoxes([&] {
+        ShellOpen(address);
+        RunLoopFor(300ms);
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(address + ": ", 0), 0u) << boxes[0].text;
+    ExpectOneErrorBox(boxes, boxes[0].text);  // caption, icon, one OK button, modal
+    EXPECT_EQ(boxes[0].text.back(), '.');
+}
 
 TEST(ErrorReporting, AnErrorInFormCreateIsReportedAndTheWindowIsStillCreated)
 {

@@ -7,10 +7,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
-#include <giomm/themedicon.h>
-#include <gtkmm/image.h>
-#include <gtkmm/messagedialog.h>
 
+#include "ErrorBox.h"
 #include "TextRules.h"
 
 std::string ExecutablePath()
@@ -85,23 +83,11 @@ void TApplication::Terminate()
 
 void TApplication::ShowException(const std::string& message)
 {
-    const std::string text = WithFullStop(message);
     if (!initialized_) {
-        std::cerr << title_ << ": " << text << std::endl;
+        std::cerr << title_ << ": " << WithFullStop(message) << std::endl;
         return;
     }
-    Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-    box.set_title(title_);
-    // GTK no longer draws an icon in message boxes by itself. The desktop's
-    // error icon; themes that have only its symbolic form (Adwaita) give that.
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    const Glib::RefPtr<const Gio::Icon> error =
-        Gio::ThemedIcon::create(std::vector<Glib::ustring>{"dialog-error", "dialog-error-symbolic"});
-    icon->set(error, Gtk::IconSize(Gtk::ICON_SIZE_DIALOG));
-    icon->show();
-    box.set_image(*icon);
-    box.property_message_type() = Gtk::MESSAGE_ERROR;  // which setting an image turns to "other"
-    box.run();
+    ShowErrorBox(message);
 }
 
 void TApplication::HandleException()

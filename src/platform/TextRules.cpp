@@ -11,10 +11,3 @@ std::string ApplicationTitle(std::string_view executablePath)
         return std::string(stem.raw());
     return stem.substr(0, 1).raw() + stem.substr(1).lowercase().raw();
 }
-
-std::string WithFullStop(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
