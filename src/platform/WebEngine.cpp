@@ -10,8 +10,7 @@
 namespace {
 
 // Above this the web content process is ended and the pane shows the crash
-// notice. A heavy real page stays well below it: a 50 MB HTML document took
-// about 835 MiB.
+// notice; a heavy real page stays well below it (the README has the figures).
 constexpr unsigned PageMemoryLimitMiB = 2048;
 
 // A per-user folder named after the program, readable by its owner alone.
