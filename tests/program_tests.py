@@ -396,8 +396,7 @@ class ProgramTest(unittest.TestCase):
                 clicked = time.monotonic()
                 program.click(BUTTON3)
                 self.assertTrue(Site.wait(lambda: self.site.count(after) == 1, 5), f"{after} requested")
-                loaded_after = next(t for t in self.site.times(after))
-                self.assertLess(loaded_after - clicked, 2.0, "进入 wins within two seconds")
+                self.assertLess(self.site.times(after)[0] - clicked, 2.0, "进入 wins within two seconds")
                 time.sleep(0.3)
                 self.assertEqual(program.visible_windows(), [program.window], "no other window is left open")
                 self.assertEqual(program.geometry(), geometry, "place, size, frame and state unchanged")
@@ -459,7 +458,7 @@ class ProgramTest(unittest.TestCase):
         # is there but cannot be loaded only once the window is up, which then
         # goes before the box appears.
         name = os.path.basename(PROGRAM)
-        for broken, window_seen in [(None, False), (b"not a library\n", None)]:
+        for broken, found_before_show in [(None, True), (b"not a library\n", False)]:
             with self.subTest(module=broken):
                 folder = tempfile.mkdtemp()
                 self.addCleanup(shutil.rmtree, folder)
@@ -486,7 +485,7 @@ class ProgramTest(unittest.TestCase):
                     return False
 
                 self.assertTrue(Site.wait(box_shown, 30), "the error box appeared")
-                if window_seen is not None:
+                if found_before_show:
                     self.assertNotIn(CAPTION, seen, "the main window was never shown")
                 xdotool("windowactivate", "--sync", box[0], "key", "--clearmodifiers", "Return")
                 self.assertEqual(process.wait(20), 0)

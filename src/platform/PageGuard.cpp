@@ -134,6 +134,13 @@ struct Guard {
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     }
 
+    // The user's address has its answer: a page, or a failure.
+    void Arrived()
+    {
+        leavingFor.clear();
+        StopWatching();
+    }
+
     void StopWatching()
     {
         if (pingTimer)
@@ -229,8 +236,10 @@ void Ping(Guard* guard)
                                         g_object_ref(guard->ping));
 }
 
-void Watch(Guard& guard)
+// Loads the user's address and watches that the process answers until it arrives.
+void LoadAndWatch(Guard& guard, const char* uri)
 {
+    webkit_web_view_load_uri(guard.view, uri);
     guard.StopWatching();
     Ping(&guard);
     guard.pingTimer = g_timeout_add(PingIntervalMs, CheckAnswered, &guard);
@@ -243,9 +252,8 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         // by showing an empty page, with no word of why.
         const bool refused = !std::exchange(guard->notice, false) && IsWebAddress(guard->leavingFor) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
-        guard->leavingFor.clear();
-        guard->StopWatching();
-        guard->approvedUntil = 0;
+        guard->Arrived();
+        guard->TakeApproval();  // spent on this page, or on nothing
         guard->NewPage();
         if (refused)
             ShowNotice(view, RefusedNotice);
@@ -258,8 +266,7 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 
 gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Guard* guard)
 {
-    guard->leavingFor.clear();
-    guard->StopWatching();
+    guard->Arrived();
     return FALSE;
 }
 
@@ -268,8 +275,7 @@ void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason re
     guard->StopWatching();
     guard->NewPage();
     if (std::exchange(guard->replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-        webkit_web_view_load_uri(view, guard->leavingFor.c_str());
-        Watch(*guard);
+        LoadAndWatch(*guard, guard->leavingFor.c_str());
         return;
     }
     const std::string leavingFor = std::exchange(guard->leavingFor, {});
@@ -516,8 +522,7 @@ void LoadForUser(WebKitWebView* view, const char* uri)
         webkit_web_view_terminate_web_process(view);
         return;
     }
-    webkit_web_view_load_uri(view, uri);
-    Watch(guard);
+    LoadAndWatch(guard, uri);
 }
 
 void HandDownloadToDesktop(WebKitWebView* view, const char* uri)
