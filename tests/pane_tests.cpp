@@ -215,6 +215,38 @@ TEST_F(PaneTest, TheUsersAddressEndsAPageThatDoesNotAnswer)
     EXPECT_EQ(shown, (std::vector<std::string>{"about:blank", site + "/after-busy"})) << "the notice, then the page";
 }
 
+// A web process that is slow to start, as on a busy machine, is not taken for
+// a page that does not answer: a second pane's first process, held stopped for
+// two seconds as it starts, loads its page once, with no notice.
+TEST_F(PaneTest, AWebProcessSlowToStartIsNotEnded)
+{
+    const auto running = EngineProcesses();
+    const int before = Site().Count(startTarget);
+    TForm1 second;
+    second.DoCreate();  // its first address starts a process of its own
+    ASSERT_NE(second.CppWebBrowser1->View(), nullptr);
+    int ended = 0;
+    g_signal_connect(second.CppWebBrowser1->View(), "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, int* count) { ++*count; }), &ended);
+    pid_t starting = 0;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        for (pid_t pid : EngineProcesses())
+            if (std::find(running.begin(), running.end(), pid) == running.end())
+                starting = pid;
+        return starting != 0;
+    }, 10s));
+    kill(starting, SIGSTOP);
+    RunLoopFor(2s);
+    kill(starting, SIGCONT);
+
+    ASSERT_TRUE(Site().WaitFor(startTarget, before + 1));
+    EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(second.CppWebBrowser1->View()); }));
+    RunLoopFor(1s);
+    EXPECT_EQ(ended, 0);
+    EXPECT_STREQ(webkit_web_view_get_title(second.CppWebBrowser1->View()), "Test page");
+    EXPECT_EQ(Site().Count(startTarget), before + 1);
+}
+
 // A form posted to a new window loads in the pane with its data; a form whose
 // answer is a file to save is refused with a notice. Neither reaches the desktop.
 TEST_F(PaneTest, FormsPostedAreNeverHandedOnAsBareAddresses)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include <gtk/gtk.h>
 #include <gdk/gdktestutils.h>
 #include <webkit2/webkit2.h>
@@ -28,8 +32,6 @@ std::ostream& operator<<(std::ostream& out, const Rect& r)
 
 
 namespace {
-
-const std::string startTarget = std::string(TEST_START_PAGE).substr(std::string(TEST_START_PAGE).find("/r/"));
 
 struct ErrorBox {
     std::string text;
@@ -360,25 +362,39 @@ TEST(MainWindow, RequestsTheStartPageOnceWhileBeingCreated)
     EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), std::string(TEST_START_PAGE));
 }
 
-// The engine comes up while the loop runs, after the window is built. Until
-// then the pane keeps the address it was last asked for, and loads that one
-// alone. This needs the first pane of the process, so CTest runs it on its own.
-TEST(EngineStart, LoadsTheLastAddressAskedForBeforeTheEngineIsUp)
+// The engine comes up while the loop runs, after the window is built. Every
+// address asked for until then is requested once it is up, in the order asked,
+// the same one again as often as it was asked for; one that does not answer
+// holds the next back for a few seconds only; the pane ends on the last. This
+// needs the first pane of the process, so CTest runs it on its own.
+TEST(EngineStart, RequestsEveryAddressAskedForBeforeTheEngineIsUpInOrder)
 {
     const std::string site = "http://127.0.0.1:" + std::to_string(TEST_PORT);
     TForm1 form;
     form.DoCreate();  // asks for the start page
     ASSERT_EQ(form.CppWebBrowser1->View(), nullptr) << "not the first pane of this process";
-    form.CppWebBrowser1->Navigate(site + "/asked-first");
-    form.CppWebBrowser1->Navigate(site + "/asked-last");
-    form.CppWebBrowser1->Navigate("");  // loads nothing, and keeps the last address
+    const std::vector<std::string> clicked = {"/asked/1", "/slow?ms=20000", "/asked/1", "/asked/2"};
+    for (const std::string& target : clicked) {
+        form.Edit2->set_text(site + target);
+        form.Button3->clicked();
+    }
+    form.CppWebBrowser1->Navigate("");  // loads nothing
 
-    ASSERT_TRUE(Site().WaitFor("/asked-last"));
+    ASSERT_TRUE(Site().WaitFor("/slow?ms=20000"));
+    const auto unanswered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Site().WaitFor("/asked/2"));
+    EXPECT_LT(std::chrono::steady_clock::now() - unanswered, 4500ms) << "held back by an address with no answer";
     ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
-    RunLoopFor(500ms);
-    EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), site + "/asked-last");
-    EXPECT_EQ(Site().Count("/asked-first"), 0);
-    EXPECT_EQ(Site().Count(startTarget), 0);
+    RunLoopFor(1s);
+
+    std::vector<std::string> requested;
+    for (const auto& request : Site().Requests())
+        if (request.target == startTarget || request.target.starts_with("/asked/") || request.target.starts_with("/slow"))
+            requested.push_back(request.target);
+    std::vector<std::string> expected = {startTarget};
+    expected.insert(expected.end(), clicked.begin(), clicked.end());
+    EXPECT_EQ(requested, expected);
+    EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), site + "/asked/2");
     EXPECT_FALSE(form.Window().get_visible());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,12 @@ constexpr int DialogsInARow = 3;
 // While the user's address is on its way, the web process is asked this often
 // whether it still answers; one that has not answered by the next time is ended.
 constexpr guint PingIntervalMs = 600;
+// A process that has never answered may still be starting, which on a busy
+// machine takes seconds: it gets this long for its first answer.
+constexpr gint64 LaunchLimit = 8 * G_USEC_PER_SEC;
+// An address waiting in line loads when the one before it has arrived, or
+// after this long without an answer.
+constexpr guint TurnLimitMs = 3000;
 
 // What the pane says instead of a page, in the window's language and in English.
 std::string Notice(const char* chinese, const char* english)
@@ -96,10 +103,17 @@ struct Guard {
     bool notice = false;        // the pane's own notice is on its way
     guint pingTimer = 0;
     GCancellable* ping = nullptr;  // the question in flight, null once answered
+    gint64 watchedSince = 0;       // when the user's address was loaded
+    bool answering = false;        // the web process has answered a question
+    bool started = false;          // the user's first addresses have all arrived
+    std::deque<std::string> line;  // the user's addresses waiting for the one before them
+    guint turn = 0;                // the source that loads the first of them
 
     ~Guard()
     {
         StopWatching();
+        if (turn)
+            g_source_remove(turn);
         if (chooser)
             gtk_widget_destroy(chooser);
     }
@@ -206,8 +220,10 @@ void Pinged(GObject* view, GAsyncResult* result, gpointer data)
     // Answered, with a value or an error: the process is alive. A question
     // withdrawn meanwhile says nothing; the view outlives its questions.
     auto* guard = static_cast<Guard*>(g_object_get_data(view, GuardKey));
-    if (guard && !g_cancellable_is_cancelled(question) && guard->ping == question)
+    if (guard && !g_cancellable_is_cancelled(question) && guard->ping == question) {
         g_clear_object(&guard->ping);
+        guard->answering = true;
+    }
     g_object_unref(question);
 }
 
@@ -218,6 +234,8 @@ gboolean CheckAnswered(gpointer data)
         Ping(guard);
         return G_SOURCE_CONTINUE;
     }
+    if (!guard->answering && g_get_monotonic_time() - guard->watchedSince < LaunchLimit)
+        return G_SOURCE_CONTINUE;  // still starting, as far as anyone can tell
     // No answer since the last question: end the process; ProcessTerminated
     // loads the user's address in a new one.
     guard->pingTimer = 0;
@@ -241,8 +259,66 @@ void LoadAndWatch(Guard& guard, const char* uri)
 {
     webkit_web_view_load_uri(guard.view, uri);
     guard.StopWatching();
+    guard.watchedSince = g_get_monotonic_time();
     Ping(&guard);
     guard.pingTimer = g_timeout_add(PingIntervalMs, CheckAnswered, &guard);
+}
+
+// Loads `uri` for the user (see LoadForUser).
+void Load(Guard& guard, const char* uri)
+{
+    guard.afterNotice.clear();
+    guard.retried = false;
+    guard.leavingFor = uri;
+    // The user's own address may turn out to be a file to save: that goes to the desktop.
+    guard.approvedUntil = g_get_monotonic_time() + PressLifetime;
+    guard.approvedUri = uri;
+    guard.CloseDialog();
+    guard.CloseChooser();
+    if (WebProcessesResidentMiB() > HeavyPageMiB) {
+        // The engine keeps a page's memory in its process after the page is
+        // left; a heavy one is left for a new process instead.
+        guard.replacing = true;
+        webkit_web_view_terminate_web_process(guard.view);
+        return;
+    }
+    LoadAndWatch(guard, uri);
+}
+
+void NextInLine(Guard& guard);
+
+// The first address in line loads after `delayMs`, from the main loop.
+void NextTurnIn(Guard& guard, guint delayMs)
+{
+    if (guard.turn)
+        g_source_remove(guard.turn);
+    guard.turn = g_timeout_add(delayMs, [](gpointer data) -> gboolean {
+        auto* guard = static_cast<Guard*>(data);
+        guard->turn = 0;
+        NextInLine(*guard);
+        return G_SOURCE_REMOVE;
+    }, &guard);
+}
+
+void NextInLine(Guard& guard)
+{
+    if (guard.line.empty())
+        return;
+    const std::string uri = std::move(guard.line.front());
+    guard.line.pop_front();
+    Load(guard, uri.c_str());
+    if (!guard.line.empty())
+        NextTurnIn(guard, TurnLimitMs);
+}
+
+// The user's address has its answer: the next one in line may go.
+void Answered(Guard& guard)
+{
+    guard.Arrived();
+    if (guard.line.empty())
+        guard.started = true;
+    else
+        NextTurnIn(guard, 0);
 }
 
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
@@ -252,27 +328,30 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         // by showing an empty page, with no word of why.
         const bool refused = !std::exchange(guard->notice, false) && IsWebAddress(guard->leavingFor) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
-        guard->Arrived();
+        Answered(*guard);
         guard->TakeApproval();  // spent on this page, or on nothing
         guard->NewPage();
         if (refused)
             ShowNotice(view, RefusedNotice);
-    } else if (event == WEBKIT_LOAD_FINISHED && !guard->afterNotice.empty()) {
-        // The notice is up; now the address the user asked for.
-        LoadForUser(view, std::exchange(guard->afterNotice, {}).c_str());
+    } else if (event == WEBKIT_LOAD_FINISHED && !guard->afterNotice.empty() && guard->line.empty()) {
+        // The notice is up; now the address the user asked for, unless others wait.
+        Load(*guard, std::exchange(guard->afterNotice, {}).c_str());
         guard->retried = true;
     }
 }
 
-gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, Guard* guard)
+gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Guard* guard)
 {
-    guard->Arrived();
+    // A load cancelled got no answer: what cancelled it is the load on its way now.
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        Answered(*guard);
     return FALSE;
 }
 
 void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard)
 {
     guard->StopWatching();
+    guard->answering = false;  // the next process starts anew
     guard->NewPage();
     if (std::exchange(guard->replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         LoadAndWatch(*guard, guard->leavingFor.c_str());
@@ -507,22 +586,17 @@ void GuardPage(WebKitWebView* view)
 void LoadForUser(WebKitWebView* view, const char* uri)
 {
     Guard& guard = GuardOf(view);
-    guard.afterNotice.clear();
-    guard.retried = false;
-    guard.leavingFor = uri;
-    // The user's own address may turn out to be a file to save: that goes to the desktop.
-    guard.approvedUntil = g_get_monotonic_time() + PressLifetime;
-    guard.approvedUri = uri;
-    guard.CloseDialog();
-    guard.CloseChooser();
-    if (WebProcessesResidentMiB() > HeavyPageMiB) {
-        // The engine keeps a page's memory in its process after the page is
-        // left; a heavy one is left for a new process instead.
-        guard.replacing = true;
-        webkit_web_view_terminate_web_process(view);
+    if (guard.started && guard.line.empty()) {
+        Load(guard, uri);
         return;
     }
-    LoadAndWatch(guard, uri);
+    guard.line.emplace_back(uri);
+    if (guard.turn)
+        return;  // the line is moving
+    if (guard.leavingFor.empty())
+        NextInLine(guard);
+    else
+        NextTurnIn(guard, TurnLimitMs);
 }
 
 void HandDownloadToDesktop(WebKitWebView* view, const char* uri)

@@ -23,7 +23,12 @@
 //   heavy page for a new process, so that the page's memory is given back.
 void GuardPage(WebKitWebView* view);
 
-// Loads `uri` in the view's top-level frame for the user (see above).
+// Loads `uri` in the view's top-level frame for the user (see above). At
+// first, while the engine's processes are still starting, each address waits
+// for the one before it to arrive (commit or fail), or three seconds: loaded at
+// once, it would cut the one before off before its request was sent. Once one
+// has arrived with none waiting after it, addresses load at once, as in a
+// browser.
 void LoadForUser(WebKitWebView* view, const char* uri);
 
 // Hands `uri` to the desktop's browser when it answers a navigation the user

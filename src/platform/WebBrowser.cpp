@@ -150,8 +150,8 @@ void TCppWebBrowser::AttachView()
     view_ = TheEngine().newView();
     gtk_container_add(GTK_CONTAINER(gobj()), view_);
     gtk_widget_show(view_);
-    if (!pending_.empty())
-        TheEngine().loadUri(view_, std::exchange(pending_, {}).c_str());
+    for (const std::string& uri : std::exchange(pending_, {}))
+        TheEngine().loadUri(view_, uri.c_str());
 }
 
 void TCppWebBrowser::Navigate(const Glib::ustring& address)
@@ -162,5 +162,5 @@ void TCppWebBrowser::Navigate(const Glib::ustring& address)
     if (view_)
         TheEngine().loadUri(view_, uri.c_str());
     else
-        pending_ = std::move(uri);
+        pending_.push_back(std::move(uri));
 }

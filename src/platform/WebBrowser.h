@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <glibmm/ustring.h>
 #include <gtkmm/builder.h>
@@ -11,9 +12,11 @@ typedef struct _WebKitWebView WebKitWebView;
 // The embedded browser pane. In a layout it is a GtkEventBox whose whole area
 // the web view fills; everything that touches the web engine lives in the
 // engine module (WebEngine.h), which the first pane loads on a worker thread.
-// The pane takes addresses from the start: one asked for before the engine is
-// up is loaded as soon as it is (the last one, when there were several). When
-// the module cannot be loaded, the error box says why and the program ends.
+// The pane takes addresses from the start: those asked for before the engine
+// is up are loaded once it is, in the order asked, each once the one before it
+// has arrived (or has had a few seconds), so that every one is requested and the
+// pane ends on the last. When the module cannot be loaded, the error box says
+// why and the program ends.
 //
 // What the engine does not settle by itself, the pane does (PageGuard.h):
 // a page stays inside the pane, reaches the desktop only on the user's press,
@@ -41,5 +44,5 @@ private:
     void AttachView();
 
     GtkWidget* view_ = nullptr;
-    std::string pending_;  // the address to load once the engine is up
+    std::vector<std::string> pending_;  // the addresses to load once the engine is up
 };

@@ -17,6 +17,9 @@ A few paths behave differently, for the tests of the web pane:
                        corner) opens X in a new window: target=_blank
   /open-window?to=X    the same through window.open(X) in a click handler
   /sound.wav           a second of silence
+  /slow?ms=N           answers after N milliseconds
+  /alive/NAME          a page that, while it is shown, requests
+                       /still/NAME?COUNT every 200 ms
   /hostile/NAME        a hostile page (HOSTILE below); its click target fills
                        its top-left corner too
 A POST is answered as a GET of the same path would be.
@@ -41,6 +44,12 @@ CLICK_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Click page</title></head>
 <body style="margin: 0"><a id="click" {handler} href="{href}" target="{target}"
  style="display: block; width: 300px; height: 150px; background: #cde">open</a></body></html>
+"""
+
+
+ALIVE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>{name}</title></head>
+<body><p>{name}</p><script>let n = 0; setInterval(() => fetch("/still/{name}?" + n++), 200);</script></body></html>
 """
 
 
@@ -120,6 +129,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Disposition"] = 'attachment; filename="report.html"'
         if url.path == "/binary":
             headers["Content-Type"] = "application/x-korvane-test"
+        if url.path == "/slow":
+            time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
         if url.path == "/new-window":
             body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
         elif url.path == "/sound.wav":
@@ -128,6 +139,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
             markup, script = HOSTILE[url.path[len("/hostile/"):]]
             body = HOSTILE_PAGE.format(body=markup, script=script)
+        elif url.path.startswith("/alive/"):
+            body = ALIVE_PAGE.format(name=html.escape(url.path[len("/alive/"):]))
         elif url.path == "/open-window":
             body = CLICK_PAGE.format(handler=f'onclick="window.open({html.escape(json.dumps(target))}, \'_blank\', '
                                              f'\'width=10000,height=10000,menubar=no\'); return false;"',
