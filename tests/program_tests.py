@@ -520,6 +520,27 @@ class ProgramTest(unittest.TestCase):
                 xdotool("windowactivate", "--sync", box[0], "key", "--clearmodifiers", "Return")
                 self.assertEqual(process.wait(20), 0)
 
+    def test_the_status_is_0_when_the_display_takes_the_window_away(self):
+        # On a display of its own with no window manager, whose requests reach
+        # the window directly: the window destroyed by another client, and the
+        # program's connection to the display broken.
+        for how in ("windowclose", "windowkill"):
+            with self.subTest(how=how):
+                server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                self.addCleanup(server.wait)
+                self.addCleanup(server.terminate)
+                display = ":" + server.stdout.readline().strip()
+                self.addCleanup(os.environ.__setitem__, "DISPLAY", os.environ["DISPLAY"])
+                os.environ["DISPLAY"] = display
+                before = self.site.count(START_TARGET)
+                program = self.start(env=dict(self.desktop.env, DISPLAY=display))
+                self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1))
+                time.sleep(1.5)
+                xdotool(how, program.window)
+                status = program.process.wait(20)
+                self.assertEqual(status, 0, f"standard error ends:\n{program.error_output()}")
+
     def test_the_command_line_is_ignored(self):
         program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")
         self.assertEqual(program.process.poll(), None)

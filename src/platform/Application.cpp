@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
+#include <gdk/gdkx.h>
 #include <glibmm/exceptionhandler.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
@@ -35,6 +38,27 @@ void SetApplicationIcon()
     Gtk::Window::set_default_icon_list(sizes);
 }
 
+// The program's exit status is 0, also when the display goes away. GDK's X11
+// backend ends the process with status 1 when the X connection breaks, and on
+// any X error nobody was waiting for, such as those that the late requests for
+// a window destroyed by another client get. Here the lost connection ends the
+// program with 0, and such errors fall into an error trap that stays open
+// beneath GDK's own traps, which still get theirs first; the destroyed window
+// then ends the program as closing it does.
+void EndWithStatus0WhenTheDisplayGoes()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!GDK_IS_X11_DISPLAY(display))
+        return;
+    gdk_x11_display_error_trap_push(display);
+    XSetIOErrorHandler([](Display* lost) -> int {
+        const std::string message = std::string(g_get_prgname()) + ": lost the connection to display " +
+                                    DisplayString(lost) + "\n";
+        (void)!write(STDERR_FILENO, message.data(), message.size());
+        _exit(0);  // nothing more can be drawn, nor cleaned up through the display
+    });
+}
+
 } // namespace
 
 TApplication* Application = &application;
@@ -52,6 +76,7 @@ void TApplication::Initialize()
         throw Exception(display.empty() ? "Cannot open display" : "Cannot open display " + display);
     }
     Gtk::Main::init_gtkmm_internals();
+    EndWithStatus0WhenTheDisplayGoes();
     SetApplicationIcon();
     Glib::add_exception_handler([this] { HandleException(); });
     initialized_ = true;
