@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 cmake -S . -B build >/dev/null
-cmake --build build --target korvane -j"$(nproc)" >/dev/null
+# The first build takes a few minutes: its progress is shown.
+cmake --build build --target korvane -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec build/bin/korvane

@@ -11,7 +11,7 @@ packages=(
   # the virtual display, its window manager, input, screenshots and the tests' tools
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick dbus xdg-utils python3
   # the icon sizes, the Debian package and the checks of the installed files
-  librsvg2-bin dpkg-dev desktop-file-utils appstream binutils file
+  librsvg2-bin dpkg-dev desktop-file-utils appstream binutils file lintian
 )
 
 missing=()
@@ -24,5 +24,13 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q >/dev/null
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt (a desktop's updater, just after boot) may hold the locks: wait
+# for it, up to ten minutes, rather than fail.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+for attempt in $(seq 60); do
+  "${sudo[@]}" apt-get "${wait_lock[@]}" update -q >/dev/null && break
+  [ "$attempt" -lt 60 ] || exit 1
+  echo "apt-get update failed (another apt running?); trying again in 10 s" >&2
+  sleep 10
+done
+"${sudo[@]}" apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -28,9 +28,18 @@ for size in 16 24 32 48 64 128 256; do
   check "the ${size}x${size} icon is ${size} pixels" \
     grep -q "PNG image data, $size x $size" <(file "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 12
+check "the manual page" test -f "$usr/share/man/man1/korvane.1.gz"
+check "the manual page reads without warnings" test -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/korvane.1.gz" 2>&1 >/dev/null)"
+check "the copyright file: the MIT (Expat) licence of The Korvane authors" \
+  grep -qzE "Copyright: [0-9]+ The Korvane authors.*License: Expat" "$usr/share/doc/korvane/copyright"
+check "the change log" test -f "$usr/share/doc/korvane/changelog.gz"
+check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 16
 check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
+check "the metainfo, the copyright file and LICENSE name the same licence" \
+  test "$(grep -o '<project_license>MIT</project_license>' "$usr/share/metainfo/$id.metainfo.xml")" -a \
+  "$(head -n 1 "$(dirname "$0")/../LICENSE")" = "MIT License" -a \
+  "$(grep -c "The Korvane authors" "$(dirname "$0")/../LICENSE")" -eq 1
 check "the desktop entry's window class is the program's" grep -qx "StartupWMClass=Korvane" "$usr/share/applications/$id.desktop"
 
 # Hardening, read from the installed executable and module.
@@ -48,11 +57,15 @@ check "the module exports its two entry points and nothing else of its own" test
   = "korvane_web_view_load_uri korvane_web_view_new "
 # _FORTIFY_SOURCE leaves a trace in the executable only where it could check a
 # call; that it was on for every one of the program's own files is in the build's
-# compile commands.
-check "_FORTIFY_SOURCE=2 with optimisation in every compile command" python3 - "$build/compile_commands.json" <<'PY'
-import json, sys
+# compile commands. It needs optimisation, so a Debug build (-O0) goes without.
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+check "$type build: _FORTIFY_SOURCE=2 with optimisation in every compile command, none in Debug" \
+  python3 - "$build/compile_commands.json" "$type" <<'PY'
+import json, re, sys
 commands = [c["command"] for c in json.load(open(sys.argv[1])) if "/src/" in c["file"]]
-sys.exit(0 if commands and all("-D_FORTIFY_SOURCE=2" in c and "-O2" in c for c in commands) else 1)
+fortified = [bool(re.search(r"-D_FORTIFY_SOURCE=2\b", c)) and bool(re.search(r"(^| )-O[123s]\b", c)) for c in commands]
+expected = sys.argv[2] != "Debug"
+sys.exit(0 if commands and all(f == expected for f in fortified) else 1)
 PY
 
 # The installed program runs on its own: its window appears and it ends with status 0.
@@ -87,7 +100,15 @@ echo "Depends: $depends"
 for library in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libgtk-3-0 libglib2.0-0 libc6 libstdc++6; do
   check "the package depends on $library" grep -q "$library" <<<"$depends"
 done
-check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 12
+check "the package depends on the Liberation fonts" grep -qE "(^|, )fonts-liberation2 \| fonts-liberation(,|$)" <<<"$depends"
+check "the package depends on a font with the Chinese glyphs" \
+  grep -qE "(^|, )fonts-wqy-microhei \| fonts-wqy-zenhei \| fonts-noto-cjk(,|$)" <<<"$depends"
+check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 16
+check "the package's program and module are stripped" \
+  bash -c "dpkg-deb -x '$deb' '$root/unpacked' && ! file \$(find '$root/unpacked' -name korvane -type f -o -name '*.so') | grep -q 'not stripped'"
+lint=$(lintian "$deb" 2>&1 | grep -E "^[EW]: " || true)
+[ -z "$lint" ] || echo "$lint"
+check "lintian reports no errors and no warnings" test -z "$lint"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
