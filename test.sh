@@ -10,5 +10,5 @@ build=${KORVANE_BUILD_DIR:-build}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
-# A large screen, so that the window still fits at the highest font density tested.
-KORVANE_SCREEN=2560x1440 scripts/with-display.sh ctest --test-dir "$build" --output-on-failure
+# Each test that needs a display starts a virtual one of its own.
+ctest --test-dir "$build" --output-on-failure

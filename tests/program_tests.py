@@ -3,6 +3,8 @@
 (with a window manager), loading its pages from the local site.
 
     program_tests.py PROGRAM PORT START_PAGE HELP_LINK [TEST_NAME...]
+
+PROGRAM_TESTS, when set, holds unittest -k patterns that choose the cases.
 """
 import os
 import shutil
@@ -565,4 +567,5 @@ class ProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[5:]])
+    patterns = [arg for pattern in os.environ.get("PROGRAM_TESTS", "").split() for arg in ("-k", pattern)]
+    unittest.main(argv=[sys.argv[0], "-v", *patterns, *sys.argv[5:]])
