@@ -147,7 +147,7 @@ class Program:
     def type(self, text):
         # A character without a key of its own is typed through a key that xdotool
         # remaps for it; a slow program must read each one before the next remapping.
-        delay = 20 if text.isascii() else 150
+        delay = 20 if text.isascii() else 250
         xdotool("type", "--delay", delay, text)
         time.sleep(0.1)
 
