@@ -10,6 +10,8 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   # the virtual display, its window manager, input, screenshots and the tests' tools
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick dbus xdg-utils python3
+  # GNOME's compositor, headless, with and without XWayland
+  mutter xwayland
   # the icon sizes, the Debian package and the checks of the installed files
   librsvg2-bin dpkg-dev desktop-file-utils appstream binutils file lintian
 )

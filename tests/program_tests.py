@@ -6,6 +6,7 @@
 
 PROGRAM_TESTS, when set, holds unittest -k patterns that choose the cases.
 """
+import json
 import os
 import shutil
 import signal
@@ -186,6 +187,41 @@ class Program:
         self.errors.close()
 
 
+class GnomeSession:
+    """GNOME's compositor, mutter, run headless on a private runtime folder and
+    D-Bus session: a Wayland session with XWayland, or with no X display at all.
+    `env` holds what a program started in the session sees."""
+
+    def __init__(self, xwayland):
+        self.runtime = tempfile.mkdtemp(prefix="korvane-session-")
+        os.chmod(self.runtime, 0o700)
+        written = os.path.join(self.runtime, "session.json")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        # mutter runs the command after "--" inside its session: one that writes
+        # the session's settings down, then waits.
+        record = ("import json, os, sys, time; names = ('DISPLAY', 'WAYLAND_DISPLAY', 'XAUTHORITY', "
+                  "'DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR'); json.dump({n: os.environ[n] for n in names "
+                  f"if n in os.environ}}, open({written!r}, 'w')); time.sleep(3600)")
+        self.process = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080",
+             "--wayland-display", "korvane-session", *([] if xwayland else ["--no-x11"]),
+             "--", sys.executable, "-c", record],
+            env=env, start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not Site.wait(lambda: os.path.exists(written) and os.path.getsize(written) > 0, 30):
+            self.stop()
+            raise RuntimeError("mutter did not start")
+        with open(written, encoding="utf-8") as settings:
+            self.env = json.load(settings)
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
 class ProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -203,6 +239,17 @@ class ProgramTest(unittest.TestCase):
         program = Program(*args, env=env or self.desktop.env, cwd=cwd)
         self.addCleanup(program.kill)
         return program
+
+    def use_display(self, display, xauthority=None):
+        """Points this test's own X tools at another display until the test ends."""
+        for name, value in (("DISPLAY", display), ("XAUTHORITY", xauthority)):
+            old = os.environ.get(name)
+            self.addCleanup(lambda name=name, old=old: os.environ.pop(name, None) if old is None
+                            else os.environ.__setitem__(name, old))
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
     def assertEndsWith0WhenClosed(self, program):
         status = program.close()
@@ -530,11 +577,11 @@ class ProgramTest(unittest.TestCase):
             with self.subTest(how=how):
                 server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                self.addCleanup(server.stdout.close)
                 self.addCleanup(server.wait)
                 self.addCleanup(server.terminate)
                 display = ":" + server.stdout.readline().strip()
-                self.addCleanup(os.environ.__setitem__, "DISPLAY", os.environ["DISPLAY"])
-                os.environ["DISPLAY"] = display
+                self.use_display(display)
                 before = self.site.count(START_TARGET)
                 program = self.start(env=dict(self.desktop.env, DISPLAY=display))
                 self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1))
@@ -542,6 +589,47 @@ class ProgramTest(unittest.TestCase):
                 xdotool(how, program.window)
                 status = program.process.wait(20)
                 self.assertEqual(status, 0, f"standard error ends:\n{program.error_output()}")
+
+    def test_on_a_gnome_wayland_session_the_window_is_an_x_window_in_its_place(self):
+        # GNOME on Wayland with XWayland: the window opens through X, where the
+        # compositor leaves it where the layout places it.
+        session = GnomeSession(xwayland=True)
+        self.addCleanup(session.stop)
+        self.use_display(session.env["DISPLAY"], session.env["XAUTHORITY"])
+        self.assertTrue(Site.wait(lambda: subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0, 20))
+        before = self.site.count(START_TARGET)
+        program = self.start(env=dict(self.desktop.env, **session.env))
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "the start page requested")
+        (x, y), size, props = program.geometry()
+        left, right, top, bottom = map(int, props.split("_NET_FRAME_EXTENTS(CARDINAL) =")[1].split("\n")[0].split(","))
+        self.assertEqual(((x - left, y - top), size), ((203, 158), "1208x650"), "the outer corner and the client size")
+
+        program.set_address(f"{SITE}/under-gnome")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/under-gnome") == 1), "进入 loads the typed address")
+        time.sleep(1.0)
+        self.assertEqual(self.site.count(START_TARGET), before + 1)
+        self.assertEndsWith0WhenClosed(program)
+        self.assertNotIn("CRITICAL", program.error_output())
+
+    def test_on_a_wayland_session_without_x_it_runs_on_wayland(self):
+        session = GnomeSession(xwayland=False)
+        self.addCleanup(session.stop)
+        env = dict(self.desktop.env, **session.env)
+        env.pop("DISPLAY", None)
+        before = self.site.count(START_TARGET)
+        errors = tempfile.TemporaryFile()
+        self.addCleanup(errors.close)
+        process = subprocess.Popen([PROGRAM], env=env, start_new_session=True, stderr=errors)
+        self.addCleanup(lambda: process.poll() is None and os.killpg(process.pid, signal.SIGKILL))
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "the start page requested")
+        time.sleep(1.5)
+        self.assertIsNone(process.poll(), "still running")
+        self.assertEqual(self.site.count(START_TARGET), before + 1)
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait()
+        errors.seek(0)
+        self.assertNotIn(b"CRITICAL", errors.read())
 
     def test_the_command_line_is_ignored(self):
         program = self.start("--help", "--display=:0", "--gtk-debug=all", "--class=Other", "http://example.com/")

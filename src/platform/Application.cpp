@@ -71,6 +71,11 @@ void TApplication::Initialize()
 {
     Glib::set_prgname(Glib::path_get_basename(ExecutablePath()));
     Glib::set_application_name(title_);
+    // X11 first, wherever an X display is reachable (XWayland on a Wayland
+    // session among them): only there does the window open where its layout
+    // places it; a Wayland compositor places its clients' windows itself.
+    // Without one, Wayland; a GDK_BACKEND the user set still decides.
+    gdk_set_allowed_backends("x11,wayland,*");
     if (!gtk_init_check(nullptr, nullptr)) {
         const std::string display = Glib::getenv("DISPLAY");
         throw Exception(display.empty() ? "Cannot open display" : "Cannot open display " + display);
