@@ -321,6 +321,7 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         std::string typed;
         bool fails;                   // the pane shows the engine's error page; otherwise it keeps its page
         std::string handedToDesktop;  // a file to save goes to the desktop's browser
+        bool shown = false;           // the pane shows the answer
     };
     const Case cases[] = {
         {"http://127.0.0.1:47319/", true, ""},  // nothing listens there
@@ -329,6 +330,10 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         {"ftp://127.0.0.1/", true, ""},
         {site + "/download", false, site + "/download"},
         {site + "/binary", false, site + "/binary"},
+        {site + "/disposition?value=ATTACHMENT", false, site + "/disposition?value=ATTACHMENT"},
+        // Only the disposition "attachment" asks for a file to save.
+        {site + "/disposition?value=attachmentX", false, "", true},
+        {site + "/disposition?value=inline", false, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -352,6 +357,8 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         g_signal_handler_disconnect(View(), watch);
         if (c.fails) {
             EXPECT_TRUE(failed);
+        } else if (c.shown) {
+            EXPECT_EQ(Uri(), c.typed) << "the pane shows the answer";
         } else {
             EXPECT_EQ(Uri(), site + "/before") << "the pane keeps its page";
         }

@@ -1,64 +1,45 @@
 #include "Address.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstring>
+
+#include <glib.h>
 
 namespace {
 
-bool IsSpace(char c)
+// The scheme `address` starts with, lower-cased, or null. "localhost:8080"
+// is a host and a port, not the scheme "localhost".
+const char* SchemeOf(const std::string& address)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The length of the scheme that `address` starts with ("http" in "http://x"),
-// or 0. "host:8080" is a host and a port, not a scheme.
-std::size_t SchemeLength(std::string_view address)
-{
-    if (address.empty() || !std::isalpha(static_cast<unsigned char>(address[0])))
-        return 0;
-    std::size_t end = 1;
-    while (end < address.size() && (std::isalnum(static_cast<unsigned char>(address[end])) ||
-                                    address[end] == '+' || address[end] == '-' || address[end] == '.'))
+    const char* scheme = g_uri_peek_scheme(address.c_str());
+    if (!scheme)
+        return nullptr;
+    std::size_t end = strlen(scheme) + 1;
+    const std::size_t digits = end;
+    while (end < address.size() && g_ascii_isdigit(address[end]))
         ++end;
-    if (end == address.size() || address[end] != ':')
-        return 0;
-    std::size_t digits = end + 1;
-    while (digits < address.size() && std::isdigit(static_cast<unsigned char>(address[digits])))
-        ++digits;
-    const bool port = digits > end + 1 && (digits == address.size() || address[digits] == '/' ||
-                                           address[digits] == '?' || address[digits] == '#');
-    return port ? 0 : end;
+    const bool port = end > digits && (end == address.size() || strchr("/?#", address[end]));
+    return port ? nullptr : scheme;
 }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char wanted, char c) { return std::tolower(static_cast<unsigned char>(c)) == wanted; });
-}
-
-// The scheme of addresses that run a script in the shown page.
-constexpr std::string_view Script = "javascript";
 
 } // namespace
 
 std::string AddressForLoading(std::string_view typed)
 {
-    while (!typed.empty() && IsSpace(typed.front()))
-        typed.remove_prefix(1);
-    while (!typed.empty() && IsSpace(typed.back()))
-        typed.remove_suffix(1);
-    if (typed.empty())
+    gchar* stripped = g_strstrip(g_strndup(typed.data(), typed.size()));
+    const std::string address = stripped;
+    g_free(stripped);
+    if (address.empty())
         return {};
-    const std::string_view scheme = typed.substr(0, SchemeLength(typed));
-    if (scheme.size() == Script.size() && StartsWithNoCase(scheme, Script))
-        return {};
-    if (!scheme.empty())
-        return std::string(typed);
-    return "http://" + std::string(typed);
+    const char* scheme = SchemeOf(address);
+    if (!scheme)
+        return "http://" + address;
+    return g_str_equal(scheme, "javascript") ? std::string() : address;
 }
 
 bool IsWebAddress(std::string_view address)
 {
-    return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
+    const std::string text(address);
+    const char* scheme = SchemeOf(text);
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https")) &&
+           text.compare(strlen(scheme), 3, "://") == 0;
 }

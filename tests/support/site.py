@@ -12,6 +12,7 @@ The line "READY" is written once the port is listening.
 A few paths behave differently, for the tests of the web pane:
   /set-cookie          sets the cookie "visitor=korvane-test" for a day
   /download            answers with Content-Disposition: attachment
+  /disposition?value=V answers with Content-Disposition: V
   /binary              answers with a type no browser shows
   /new-window?to=X     a page whose click target (a link filling its top-left
                        corner) opens X in a new window: target=_blank
@@ -127,6 +128,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Set-Cookie"] = "visitor=korvane-test; Max-Age=86400; Path=/"
         if url.path == "/download":
             headers["Content-Disposition"] = 'attachment; filename="report.html"'
+        if url.path == "/disposition":
+            headers["Content-Disposition"] = urllib.parse.parse_qs(url.query).get("value", [""])[0]
         if url.path == "/binary":
             headers["Content-Type"] = "application/x-korvane-test"
         if url.path == "/slow":
