@@ -92,8 +92,8 @@ void KeepCookies(WebKitWebContext* context)
 
 // Whether the machine has a GPU that the engine could draw with: a DRM render
 // node. Without one, the engine's GL compositing runs on a software rasterizer,
-// which here took 60 MiB more memory, half a second more CPU and longer to load
-// a page than the engine's own CPU painter.
+// which takes more memory and CPU, and longer to load a page, than the engine's
+// own CPU painter (the benchmark has the figures).
 bool HasRenderNode()
 {
     GDir* devices = g_dir_open("/dev/dri", 0, nullptr);

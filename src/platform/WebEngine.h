@@ -2,17 +2,27 @@
 
 #include <gtk/gtk.h>
 
-// The web engine lives in a module of its own, which the pane (TCppWebBrowser)
-// loads on a worker thread. Linking WebKit into the program would map and
-// relocate its two hundred libraries before main() and keep the window from
-// appearing for that long; loaded this way, the window is on screen while the
-// engine comes up beside it. These are the module's only entry points.
+// The web engine lives in a module of its own, which the program loads on a
+// worker thread (EngineLoader.h). Linking WebKit into the program would map and
+// relocate its many libraries before main() and keep the window from appearing
+// for that long; loaded this way, the window is on screen while the engine
+// comes up beside it. These are the module's only entry points.
+//
+// What the pane's view does beyond what WebKit does by itself:
+// - A page stays inside the pane, reaches the desktop only on the user's press,
+//   and never holds back the user's next address (PageGuard.h).
+// - On a machine without a GPU, pages are drawn by the engine's CPU painter
+//   instead of GL compositing on a software rasterizer.
+// - Cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
+//   folder named after the program that only its owner can read; the libraries
+//   under the engine keep their files in the latter too.
+// - Each web content process has a memory limit; a dead one leaves a notice.
 inline constexpr char WebEngineModule[] = "libkorvane-webengine.so";
 
 extern "C" {
 
-// A new web view set up as the pane's (see WebBrowser.h), with a floating
-// reference, not yet shown.
+// A new web view set up as the pane's (see above), with a floating reference,
+// not yet shown.
 [[gnu::visibility("default")]] GtkWidget* korvane_web_view_new();
 
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.

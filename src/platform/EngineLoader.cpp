@@ -1,0 +1,133 @@
+#include "EngineLoader.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include <cerrno>
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gmodule.h>
+
+#include "Application.h"
+#include "Exception.h"
+#include "WebEngine.h"
+
+namespace {
+
+struct Loader {
+    enum class State { Unloaded, Loading, Ready, Failed } state = State::Unloaded;
+    WebEngine engine{};
+    unsigned last = 0;
+    std::map<unsigned, std::function<void(const WebEngine&)>> waiting;  // in the order asked
+};
+
+// Never destroyed: panes owned by the application object, which outlives any
+// function's static, cancel their wait at exit.
+Loader& TheLoader()
+{
+    static Loader* const loader = new Loader;
+    return *loader;
+}
+
+// The module's file, found from the program's own (KORVANE_MODULE_FROM_PROGRAM,
+// set by the build, is the module's folder relative to the program's), never
+// through a search path. Empty when the program's own file is not known.
+std::string ModulePath()
+{
+    const std::string program = ExecutablePath();
+    if (!g_path_is_absolute(program.c_str()))
+        return {};
+    gchar* folder = g_path_get_dirname(program.c_str());
+    gchar* relative = g_build_filename(folder, KORVANE_MODULE_FROM_PROGRAM, WebEngineModule, nullptr);
+    gchar* path = g_canonicalize_filename(relative, nullptr);
+    const std::string module = path;
+    g_free(path);
+    g_free(relative);
+    g_free(folder);
+    return module;
+}
+
+// On the worker thread: maps the module and the engine's libraries.
+void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
+{
+    const std::string path = ModulePath();
+    if (path.empty())
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s: the program's own file is unknown",
+                                WebEngineModule);
+    else if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL))
+        g_task_return_pointer(task, module, nullptr);
+    else
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", g_module_error());
+}
+
+// In the main loop, once the worker is done.
+void Loaded(GObject*, GAsyncResult* result, gpointer)
+{
+    Loader& loader = TheLoader();
+    GError* error = nullptr;
+    auto* module = static_cast<GModule*>(g_task_propagate_pointer(G_TASK(result), &error));
+    std::string failure = error ? error->message : "";
+    g_clear_error(&error);
+    if (module && !(g_module_symbol(module, "korvane_web_view_new", reinterpret_cast<gpointer*>(&loader.engine.newView)) &&
+                    g_module_symbol(module, "korvane_web_view_load_uri", reinterpret_cast<gpointer*>(&loader.engine.loadUri))))
+        failure = std::string(WebEngineModule) + ": not the web engine module";
+    const auto waiting = std::exchange(loader.waiting, {});
+    if (!failure.empty()) {
+        // The pane cannot work without its engine, and the pane is all the
+        // program does: the box alone says why, as when the window cannot be made.
+        loader.state = Loader::State::Failed;
+        GList* windows = gtk_window_list_toplevels();
+        g_list_foreach(windows, [](gpointer window, gpointer) { gtk_widget_hide(GTK_WIDGET(window)); }, nullptr);
+        g_list_free(windows);
+        Application->ShowException(failure);
+        Application->Terminate();
+        return;
+    }
+    loader.state = Loader::State::Ready;
+    for (const auto& [number, up] : waiting)
+        up(loader.engine);
+}
+
+} // namespace
+
+unsigned WhenEngineUp(std::function<void(const WebEngine&)> up)
+{
+    Loader& loader = TheLoader();
+    switch (loader.state) {
+    case Loader::State::Ready:
+        up(loader.engine);
+        return 0;
+    case Loader::State::Failed:
+        return 0;
+    case Loader::State::Unloaded: {
+        // What can be found before the window is shown, cheaply: the module's
+        // file. Without it the pane cannot be made, nor the window around it.
+        const std::string module = ModulePath();
+        if (!module.empty() && g_access(module.c_str(), R_OK) != 0)
+            throw Exception(module + ": " + g_strerror(errno));
+        // Once the loop has nothing more urgent to do: after the window is shown
+        // and drawn. While the module is mapped the loader's lock is held, which
+        // every new thread needs; started earlier, it would stall the toolkit's
+        // own threads and the window with them.
+        loader.state = Loader::State::Loading;
+        g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            GTask* task = g_task_new(nullptr, nullptr, Loaded, nullptr);
+            g_task_run_in_thread(task, LoadModule);
+            g_object_unref(task);
+            return G_SOURCE_REMOVE;
+        }, nullptr, nullptr);
+        break;
+    }
+    case Loader::State::Loading:
+        break;
+    }
+    loader.waiting.emplace(++loader.last, std::move(up));
+    return loader.last;
+}
+
+void CancelWhenEngineUp(unsigned waiting)
+{
+    TheLoader().waiting.erase(waiting);
+}
