@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when
-# any is missing. Quiet when everything is there. Uses sudo when not root.
+# Installs the Debian packages that building, running and testing need, and
+# any named as arguments (the benchmark's peers), when any is missing. Quiet
+# when everything is there. Uses sudo when not root.
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   mutter xwayland
   # the icon sizes, the Debian package and the checks of the installed files
   librsvg2-bin dpkg-dev desktop-file-utils appstream binutils file lintian
+  "$@"
 )
 
 missing=()
