@@ -28,13 +28,11 @@ std::string NameOf(Gtk::Widget* widget)
 }
 
 // The window shown, its start page loaded, and nothing opened yet in this test.
-class InputTest : public testing::Test {
+class InputTest : public ShownWindow {
 protected:
     void SetUp() override
     {
-        form.DoCreate();
-        ShowAndWait(form);
-        ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
+        ShownWindow::SetUp();
         opened = Browser().Opened().size();
     }
 
@@ -52,7 +50,6 @@ protected:
         return focus && focus->is_ancestor(*form.CppWebBrowser1);
     }
 
-    TForm1 form;
     std::size_t opened = 0;
 };
 

@@ -27,15 +27,8 @@ namespace {
 
 const std::string site = "http://127.0.0.1:" + std::to_string(TEST_PORT);
 
-class PaneTest : public testing::Test {
+class PaneTest : public ShownWindow {
 protected:
-    void SetUp() override
-    {
-        form.DoCreate();
-        ShowAndWait(form);
-        ASSERT_TRUE(WaitUntilLoaded());
-    }
-
     WebKitWebView* View() { return form.CppWebBrowser1->View(); }
 
     bool WaitUntilLoaded()
@@ -78,7 +71,6 @@ protected:
         return answer.text;
     }
 
-    TForm1 form;
 };
 
 // The engine's processes that this test program started whose name begins
@@ -169,7 +161,8 @@ TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
         EXPECT_EQ(Browser().Opened().size(), before + (c.opens ? 1 : 0)) << "opened once at most";
         EXPECT_EQ(Uri(), page) << "the pane keeps its page";
         EXPECT_STRNE(webkit_web_view_get_title(View()), "hijacked");
-        EXPECT_EQ(Application->MainForm(), nullptr) << "no window of the program's own was made";
+        EXPECT_FALSE(AnyWindowShownBut([&](GtkWidget* window) { return window == GTK_WIDGET(form.Window().gobj()); }))
+            << "no window of the program's own was opened";
     }
 }
 

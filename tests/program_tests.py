@@ -78,17 +78,8 @@ class Desktop:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="korvane-desktop-")
         self.log = os.path.join(self.folder, "opened.log")
-        applications = os.path.join(self.folder, "data", "applications")
+        subprocess.run([os.path.join(HERE, "support", "make-desktop"), self.folder], check=True)
         config = os.path.join(self.folder, "config")
-        os.makedirs(applications)
-        os.makedirs(config)
-        with open(os.path.join(applications, "korvane-test-browser.desktop"), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=Recording browser\n"
-                        f"Exec={HERE}/support/record-browser %u\n"
-                        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-        with open(os.path.join(config, "mimeapps.list"), "w") as defaults:
-            defaults.write("[Default Applications]\nx-scheme-handler/http=korvane-test-browser.desktop\n")
-        open(self.log, "w").close()
         home = os.path.join(self.folder, "home")
         os.makedirs(home)
         self.env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(self.folder, "data"),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -107,16 +108,6 @@ void ExpectOneErrorBox(const std::vector<ErrorBox>& boxes, const std::string& te
     EXPECT_TRUE(boxes[0].errorIcon);
 }
 
-bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWidget*) { return false; })
-{
-    GList* toplevels = gtk_window_list_toplevels();
-    bool shown = false;
-    for (GList* it = toplevels; it; it = it->next)
-        shown = shown || (gtk_widget_get_visible(GTK_WIDGET(it->data)) && !except(GTK_WIDGET(it->data)));
-    g_list_free(toplevels);
-    return shown;
-}
-
 struct Row {
     Gtk::Widget* control;
     const char* name;
@@ -192,22 +183,6 @@ TEST(MainWindow, MatchesItsLayoutTable)
     }
 }
 
-// The line height of "0" in the window's font family at `pixels`.
-int ZeroHeight(Gtk::Widget& widget, int pixels)
-{
-    PangoFontDescription* font = nullptr;
-    GtkStyleContext* style = gtk_widget_get_style_context(widget.gobj());
-    gtk_style_context_get(style, GTK_STATE_FLAG_NORMAL, GTK_STYLE_PROPERTY_FONT, &font, nullptr);
-    pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
-    PangoLayout* layout = gtk_widget_create_pango_layout(widget.gobj(), "0");
-    pango_layout_set_font_description(layout, font);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    g_object_unref(layout);
-    pango_font_description_free(font);
-    return height;
-}
-
 int LabelFontPixels(TLabel& label)
 {
     PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
@@ -221,16 +196,19 @@ int LabelFontPixels(TLabel& label)
 // runs with the density forced to 120 and 144.
 TEST(Scaling, TheLayoutFollowsTheFontDensity)
 {
+    // With the fonts install-deps.sh installs: the window font's pixels at each
+    // density the suite runs at, and the line height of "0" in that font, which
+    // the whole layout is scaled by (÷ 13). At 96 dpi nothing is rescaled.
+    struct Density {
+        int dpi, fontPixels, zeroHeight;
+    };
+    constexpr Density densities[] = {{96, 11, 13}, {120, 14, 16}, {144, 17, 20}};
     TForm1 form;
     const int dpi = static_cast<int>(std::lround(form.Window().get_screen()->get_resolution()));
-    const int fontPixels = WindowFontPixels(11, dpi);
-    const int measured = ZeroHeight(form.Window(), fontPixels);
-    if (dpi == 96) {
-        EXPECT_EQ(fontPixels, 11);
-        EXPECT_EQ(measured, 13) << "on the standard set-up nothing is rescaled";
-    }
-    RecordProperty("dpi", dpi);
-    RecordProperty("zero_height", measured);
+    const auto density = std::find_if(std::begin(densities), std::end(densities), [&](const Density& d) { return d.dpi == dpi; });
+    ASSERT_NE(density, std::end(densities)) << dpi << " dpi: the suite runs at 96, 120 and 144";
+    EXPECT_EQ(WindowFontPixels(11, dpi), density->fontPixels);
+    const int measured = density->zeroHeight;
     form.DoCreate();
     ShowAndWait(form);
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <glib.h>
+
 #include "Loop.h"
 
 RecordingBrowser::RecordingBrowser()
@@ -14,20 +16,15 @@ RecordingBrowser::RecordingBrowser()
         throw std::runtime_error("cannot create the desktop folders");
     folder_ = pattern;
     log_ = folder_ + "/opened.log";
+    const std::string script = std::string(KORVANE_TEST_SUPPORT_DIR) + "/make-desktop";
+    const char* argv[] = {script.c_str(), folder_.c_str(), nullptr};
+    gint status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+                      &status, nullptr) ||
+        !g_spawn_check_wait_status(status, nullptr))
+        throw std::runtime_error("cannot make the desktop folders");
     const auto data = std::filesystem::path(folder_) / "data";
     const auto config = std::filesystem::path(folder_) / "config";
-    std::filesystem::create_directories(data / "applications");
-    std::filesystem::create_directories(config);
-
-    std::ofstream(data / "applications" / "korvane-test-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recording browser\n"
-        << "Exec=" << KORVANE_TEST_SUPPORT_DIR << "/record-browser %u\n"
-        << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-    std::ofstream(config / "mimeapps.list")
-        << "[Default Applications]\n"
-        << "x-scheme-handler/http=korvane-test-browser.desktop\n"
-        << "x-scheme-handler/https=korvane-test-browser.desktop\n";
-    std::ofstream(log_).flush();
 
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);

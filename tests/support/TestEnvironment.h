@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <gtk/gtk.h>
 
 #include "RecordingBrowser.h"
 #include "platform/Form.h"
@@ -16,3 +19,14 @@ inline const std::string startTarget = std::string(TEST_START_PAGE).substr(std::
 
 // Shows `form` and runs the main loop until it is on screen and settled.
 void ShowAndWait(TForm& form);
+
+// Whether any top-level window is shown, but those `except` says to leave out.
+inline bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = [](GtkWidget*) { return false; })
+{
+    GList* toplevels = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* it = toplevels; it; it = it->next)
+        shown = shown || (gtk_widget_get_visible(GTK_WIDGET(it->data)) && !except(GTK_WIDGET(it->data)));
+    g_list_free(toplevels);
+    return shown;
+}

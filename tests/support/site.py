@@ -23,6 +23,7 @@ A few paths behave differently, for the tests of the web pane:
                        /still/NAME?COUNT every 200 ms
   /hostile/NAME        a hostile page (HOSTILE below); its click target fills
                        its top-left corner too
+  /favicon.ico         404, so that no test depends on an icon
 A POST is answered as a GET of the same path would be.
 """
 import html
