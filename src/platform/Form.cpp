@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Keyboard.h"
+#include "LayoutSize.h"
 #include "Scaling.h"
 
 #include <glibmm/regex.h>
@@ -12,7 +13,9 @@
 namespace {
 
 // The top-level window type of a layout: see TForm.
-struct KorvaneForm {
+G_DECLARE_FINAL_TYPE(KorvaneForm, korvane_form, KORVANE, FORM, GtkWindow)
+
+struct _KorvaneForm {
     GtkWindow parent;
     gint left;
     gint top;
@@ -20,26 +23,21 @@ struct KorvaneForm {
     gint textHeight;
 };
 
-struct KorvaneFormClass {
-    GtkWindowClass parent;
-};
-
-enum { PROP_0, PROP_LEFT, PROP_TOP, PROP_TAB_ORDER, PROP_TEXT_HEIGHT };
+enum { PROP_0, PROP_LEFT, PROP_TOP, PROP_TAB_ORDER, PROP_TEXT_HEIGHT, N_PROPS };
 guint createSignal;
 
-G_DEFINE_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
-
-KorvaneForm* Self(gpointer p) { return reinterpret_cast<KorvaneForm*>(p); }
+G_DEFINE_FINAL_TYPE(KorvaneForm, korvane_form, GTK_TYPE_WINDOW)
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
+    KorvaneForm* self = KORVANE_FORM(object);
     switch (id) {
-    case PROP_LEFT: Self(object)->left = g_value_get_int(value); break;
-    case PROP_TOP: Self(object)->top = g_value_get_int(value); break;
-    case PROP_TEXT_HEIGHT: Self(object)->textHeight = g_value_get_int(value); break;
+    case PROP_LEFT: self->left = g_value_get_int(value); break;
+    case PROP_TOP: self->top = g_value_get_int(value); break;
+    case PROP_TEXT_HEIGHT: self->textHeight = g_value_get_int(value); break;
     case PROP_TAB_ORDER:
-        g_free(Self(object)->tabOrder);
-        Self(object)->tabOrder = g_value_dup_string(value);
+        g_free(self->tabOrder);
+        self->tabOrder = g_value_dup_string(value);
         break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
@@ -47,18 +45,19 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
+    KorvaneForm* self = KORVANE_FORM(object);
     switch (id) {
-    case PROP_LEFT: g_value_set_int(value, Self(object)->left); break;
-    case PROP_TOP: g_value_set_int(value, Self(object)->top); break;
-    case PROP_TEXT_HEIGHT: g_value_set_int(value, Self(object)->textHeight); break;
-    case PROP_TAB_ORDER: g_value_set_string(value, Self(object)->tabOrder); break;
+    case PROP_LEFT: g_value_set_int(value, self->left); break;
+    case PROP_TOP: g_value_set_int(value, self->top); break;
+    case PROP_TEXT_HEIGHT: g_value_set_int(value, self->textHeight); break;
+    case PROP_TAB_ORDER: g_value_set_string(value, self->tabOrder); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
 void Finalize(GObject* object)
 {
-    g_free(Self(object)->tabOrder);
+    g_free(KORVANE_FORM(object)->tabOrder);
     G_OBJECT_CLASS(korvane_form_parent_class)->finalize(object);
 }
 
@@ -81,21 +80,17 @@ void korvane_form_class_init(KorvaneFormClass* klass)
     objectClass->get_property = GetProperty;
     objectClass->finalize = Finalize;
     const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
-    g_object_class_install_property(
-        objectClass, PROP_LEFT,
-        g_param_spec_int("left", "Left", "Screen x of the outer top-left corner", G_MININT, G_MAXINT, 0, flags));
-    g_object_class_install_property(
-        objectClass, PROP_TOP,
-        g_param_spec_int("top", "Top", "Screen y of the outer top-left corner", G_MININT, G_MAXINT, 0, flags));
-    g_object_class_install_property(
-        objectClass, PROP_TAB_ORDER,
-        g_param_spec_string("tab-order", "Tab order", "Names of the controls in tab order, space-separated",
-                            nullptr, flags));
-    g_object_class_install_property(
-        objectClass, PROP_TEXT_HEIGHT,
+    GParamSpec* properties[N_PROPS] = {
+        nullptr,
+        g_param_spec_int("left", "Left", "Screen x of the outer top-left corner", G_MININT, G_MAXINT, 0, flags),
+        g_param_spec_int("top", "Top", "Screen y of the outer top-left corner", G_MININT, G_MAXINT, 0, flags),
+        g_param_spec_string("tab-order", "Tab order", "Names of the controls in tab order, space-separated", nullptr,
+                            flags),
         g_param_spec_int("text-height", "Text height",
                          "Line height of \"0\" in the window font the layout was made with; 0: never rescale", 0,
-                         G_MAXINT, 0, flags));
+                         G_MAXINT, 0, flags),
+    };
+    g_object_class_install_properties(objectClass, N_PROPS, properties);
     GTK_WIDGET_CLASS(klass)->realize = Realize;
     createSignal = g_signal_new("create", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
                                 nullptr, G_TYPE_NONE, 0);
@@ -105,22 +100,17 @@ void korvane_form_init(KorvaneForm*) {}
 
 // The client area of a layout: a GtkFixed exactly as large as its layout says,
 // whatever its children need; what lies beyond its edges is cut off.
-struct KorvaneClientArea {
+G_DECLARE_FINAL_TYPE(KorvaneClientArea, korvane_client_area, KORVANE, CLIENT_AREA, GtkFixed)
+
+struct _KorvaneClientArea {
     GtkFixed parent;
 };
 
-struct KorvaneClientAreaClass {
-    GtkFixedClass parent;
-};
-
-G_DEFINE_TYPE(KorvaneClientArea, korvane_client_area, GTK_TYPE_FIXED)
-
-void NoMinimum(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
+G_DEFINE_FINAL_TYPE(KorvaneClientArea, korvane_client_area, GTK_TYPE_FIXED)
 
 void korvane_client_area_class_init(KorvaneClientAreaClass* klass)
 {
-    GTK_WIDGET_CLASS(klass)->get_preferred_width = NoMinimum;
-    GTK_WIDGET_CLASS(klass)->get_preferred_height = NoMinimum;
+    SizeOnlyByLayout(GTK_WIDGET_CLASS(klass));
 }
 
 void korvane_client_area_init(KorvaneClientArea*) {}
@@ -189,7 +179,7 @@ TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) :
         throw Exception("The layout " + unit + " names a missing handler " + binding.missing);
 
     std::vector<GtkWidget*> tabOrder;
-    const gchar* order = Self(window_->gobj())->tabOrder;
+    const gchar* order = KORVANE_FORM(window_->gobj())->tabOrder;
     for (const auto& name : Glib::Regex::split_simple("\\s+", order ? order : "")) {
         if (name.empty())
             continue;
@@ -213,7 +203,7 @@ TForm::~TForm()
 
 void TForm::DoCreate()
 {
-    const int textHeight = Self(window_->gobj())->textHeight;
+    const int textHeight = KORVANE_FORM(window_->gobj())->textHeight;
     if (!scaled_ && textHeight > 0)
         ScaleLayout(*window_, textHeight);
     scaled_ = true;
@@ -222,7 +212,7 @@ void TForm::DoCreate()
 
 void TForm::Show()
 {
-    auto* form = Self(window_->gobj());
+    auto* form = KORVANE_FORM(window_->gobj());
     window_->set_gravity(Gdk::GRAVITY_NORTH_WEST);
     window_->move(form->left, form->top);
     window_->show();

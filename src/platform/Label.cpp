@@ -3,9 +3,13 @@
 #include <gtk/gtk.h>
 #include <gtk/gtk-a11y.h>
 
+#include "LayoutSize.h"
+
 namespace {
 
-struct KorvaneLabel {
+G_DECLARE_FINAL_TYPE(KorvaneLabel, korvane_label, KORVANE, LABEL, GtkLabel)
+
+struct _KorvaneLabel {
     GtkLabel parent;
     GdkWindow* eventWindow;
     gchar* cursor;
@@ -13,21 +17,10 @@ struct KorvaneLabel {
     gboolean doubleClick;    // the press being held is the second one of a double-click
 };
 
-struct KorvaneLabelClass {
-    GtkLabelClass parent;
-};
-
-enum { PROP_0, PROP_CURSOR };
+enum { PROP_0, PROP_CURSOR, N_PROPS };
 guint clickedSignal;
 
-G_DEFINE_TYPE(KorvaneLabel, korvane_label, GTK_TYPE_LABEL)
-
-KorvaneLabel* Self(gpointer p) { return reinterpret_cast<KorvaneLabel*>(p); }
-
-// The size is the one the layout sets (width-request / height-request), never the text's.
-void NoMinimum(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
-void NoMinimumFor(GtkWidget*, gint, gint* minimum, gint* natural) { *minimum = *natural = 0; }
-GtkSizeRequestMode ConstantSize(GtkWidget*) { return GTK_SIZE_REQUEST_CONSTANT_SIZE; }
+G_DEFINE_FINAL_TYPE(KorvaneLabel, korvane_label, GTK_TYPE_LABEL)
 
 gboolean Draw(GtkWidget* widget, cairo_t* cr)
 {
@@ -63,7 +56,7 @@ void Realize(GtkWidget* widget)
     attributes.height = allocation.height;
     attributes.event_mask = gtk_widget_get_events(widget) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK;
     int mask = GDK_WA_X | GDK_WA_Y;
-    auto* self = Self(widget);
+    auto* self = KORVANE_LABEL(widget);
     if (self->cursor) {
         attributes.cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), self->cursor);
         if (attributes.cursor)
@@ -77,7 +70,7 @@ void Realize(GtkWidget* widget)
 
 void Unrealize(GtkWidget* widget)
 {
-    auto* self = Self(widget);
+    auto* self = KORVANE_LABEL(widget);
     if (self->eventWindow) {
         gtk_widget_unregister_window(widget, self->eventWindow);
         gdk_window_destroy(self->eventWindow);
@@ -89,23 +82,23 @@ void Unrealize(GtkWidget* widget)
 void Map(GtkWidget* widget)
 {
     GTK_WIDGET_CLASS(korvane_label_parent_class)->map(widget);
-    if (Self(widget)->eventWindow)
-        gdk_window_show(Self(widget)->eventWindow);
+    if (KORVANE_LABEL(widget)->eventWindow)
+        gdk_window_show(KORVANE_LABEL(widget)->eventWindow);
 }
 
 void Unmap(GtkWidget* widget)
 {
-    if (Self(widget)->eventWindow)
-        gdk_window_hide(Self(widget)->eventWindow);
-    Self(widget)->pressed = FALSE;
+    if (KORVANE_LABEL(widget)->eventWindow)
+        gdk_window_hide(KORVANE_LABEL(widget)->eventWindow);
+    KORVANE_LABEL(widget)->pressed = FALSE;
     GTK_WIDGET_CLASS(korvane_label_parent_class)->unmap(widget);
 }
 
 void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation)
 {
     GTK_WIDGET_CLASS(korvane_label_parent_class)->size_allocate(widget, allocation);
-    if (Self(widget)->eventWindow)
-        gdk_window_move_resize(Self(widget)->eventWindow, allocation->x, allocation->y, allocation->width,
+    if (KORVANE_LABEL(widget)->eventWindow)
+        gdk_window_move_resize(KORVANE_LABEL(widget)->eventWindow, allocation->x, allocation->y, allocation->width,
                                allocation->height);
 }
 
@@ -113,7 +106,7 @@ gboolean ButtonPress(GtkWidget* widget, GdkEventButton* event)
 {
     if (event->button != GDK_BUTTON_PRIMARY)
         return FALSE;
-    auto* self = Self(widget);
+    auto* self = KORVANE_LABEL(widget);
     // X delivers a double-click as press, release, press, double-press, release:
     // the double-press marks the second press so that its release opens nothing.
     if (event->type == GDK_BUTTON_PRESS)
@@ -127,7 +120,7 @@ gboolean ButtonRelease(GtkWidget* widget, GdkEventButton* event)
 {
     if (event->button != GDK_BUTTON_PRIMARY)
         return FALSE;
-    auto* self = Self(widget);
+    auto* self = KORVANE_LABEL(widget);
     const bool inside = event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
                         event->y < gtk_widget_get_allocated_height(widget);
     const bool click = self->pressed && !self->doubleClick && inside;
@@ -144,8 +137,8 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
-    g_free(Self(object)->cursor);
-    Self(object)->cursor = g_value_dup_string(value);
+    g_free(KORVANE_LABEL(object)->cursor);
+    KORVANE_LABEL(object)->cursor = g_value_dup_string(value);
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
@@ -154,12 +147,12 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
-    g_value_set_string(value, Self(object)->cursor);
+    g_value_set_string(value, KORVANE_LABEL(object)->cursor);
 }
 
 void Finalize(GObject* object)
 {
-    g_free(Self(object)->cursor);
+    g_free(KORVANE_LABEL(object)->cursor);
     G_OBJECT_CLASS(korvane_label_parent_class)->finalize(object);
 }
 
@@ -219,17 +212,15 @@ void korvane_label_class_init(KorvaneLabelClass* klass)
     objectClass->set_property = SetProperty;
     objectClass->get_property = GetProperty;
     objectClass->finalize = Finalize;
-    g_object_class_install_property(
-        objectClass, PROP_CURSOR,
+    GParamSpec* properties[N_PROPS] = {
+        nullptr,
         g_param_spec_string("cursor", "Cursor", "Name of the pointer shape shown over the label", nullptr,
-                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)),
+    };
+    g_object_class_install_properties(objectClass, N_PROPS, properties);
 
     auto* widgetClass = GTK_WIDGET_CLASS(klass);
-    widgetClass->get_request_mode = ConstantSize;
-    widgetClass->get_preferred_width = NoMinimum;
-    widgetClass->get_preferred_height = NoMinimum;
-    widgetClass->get_preferred_width_for_height = NoMinimumFor;
-    widgetClass->get_preferred_height_for_width = NoMinimumFor;
+    SizeOnlyByLayout(widgetClass);  // the size is the one the layout sets, never the text's
     widgetClass->draw = Draw;
     widgetClass->realize = Realize;
     widgetClass->unrealize = Unrealize;
