@@ -31,11 +31,6 @@ class PaneTest : public ShownWindow {
 protected:
     WebKitWebView* View() { return form.CppWebBrowser1->View(); }
 
-    bool WaitUntilLoaded()
-    {
-        return RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); });
-    }
-
     // Loads `address` through the address box and 进入, as a user does.
     void Enter(const std::string& address)
     {

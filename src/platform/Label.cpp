@@ -82,24 +82,24 @@ void Unrealize(GtkWidget* widget)
 void Map(GtkWidget* widget)
 {
     GTK_WIDGET_CLASS(korvane_label_parent_class)->map(widget);
-    if (KORVANE_LABEL(widget)->eventWindow)
-        gdk_window_show(KORVANE_LABEL(widget)->eventWindow);
+    if (GdkWindow* events = KORVANE_LABEL(widget)->eventWindow)
+        gdk_window_show(events);
 }
 
 void Unmap(GtkWidget* widget)
 {
-    if (KORVANE_LABEL(widget)->eventWindow)
-        gdk_window_hide(KORVANE_LABEL(widget)->eventWindow);
-    KORVANE_LABEL(widget)->pressed = FALSE;
+    auto* self = KORVANE_LABEL(widget);
+    if (self->eventWindow)
+        gdk_window_hide(self->eventWindow);
+    self->pressed = FALSE;
     GTK_WIDGET_CLASS(korvane_label_parent_class)->unmap(widget);
 }
 
 void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation)
 {
     GTK_WIDGET_CLASS(korvane_label_parent_class)->size_allocate(widget, allocation);
-    if (KORVANE_LABEL(widget)->eventWindow)
-        gdk_window_move_resize(KORVANE_LABEL(widget)->eventWindow, allocation->x, allocation->y, allocation->width,
-                               allocation->height);
+    if (GdkWindow* events = KORVANE_LABEL(widget)->eventWindow)
+        gdk_window_move_resize(events, allocation->x, allocation->y, allocation->width, allocation->height);
 }
 
 gboolean ButtonPress(GtkWidget* widget, GdkEventButton* event)
@@ -137,8 +137,9 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
-    g_free(KORVANE_LABEL(object)->cursor);
-    KORVANE_LABEL(object)->cursor = g_value_dup_string(value);
+    auto* self = KORVANE_LABEL(object);
+    g_free(self->cursor);
+    self->cursor = g_value_dup_string(value);
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)

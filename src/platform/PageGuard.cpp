@@ -148,13 +148,6 @@ struct Guard {
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     }
 
-    // The user's address has its answer: a page, or a failure.
-    void Arrived()
-    {
-        leavingFor.clear();
-        StopWatching();
-    }
-
     void StopWatching()
     {
         if (pingTimer)
@@ -311,10 +304,12 @@ void NextInLine(Guard& guard)
         NextTurnIn(guard, TurnLimitMs);
 }
 
-// The user's address has its answer: the next one in line may go.
+// The user's address has its answer, a page or a failure: it is no longer
+// watched, and the next one in line may go.
 void Answered(Guard& guard)
 {
-    guard.Arrived();
+    guard.leavingFor.clear();
+    guard.StopWatching();
     if (guard.line.empty())
         guard.started = true;
     else

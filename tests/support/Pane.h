@@ -22,8 +22,10 @@ protected:
     {
         form.DoCreate();
         ShowAndWait(form);
-        ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
+        ASSERT_TRUE(WaitUntilLoaded());
     }
+
+    bool WaitUntilLoaded() { return RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }); }
 
     TForm1 form;
 };
