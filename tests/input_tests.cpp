@@ -111,6 +111,24 @@ TEST_F(LinkTest, OnlyALeftPressAndReleaseInsideTheLabelCounts)
              ReleaseButton();
          },
          1},
+        {"triple click: a click, a double-click and a click",
+         [&] {
+             PointAt(*form.Label3, 10, 10);
+             for (int press = 0; press < 3; ++press) {
+                 PressButton();
+                 ReleaseButton();
+             }
+         },
+         2},
+        {"press inside, out and back in, release inside",
+         [&] {
+             PointAt(*form.Label4, 10, 10);
+             PressButton();
+             PointAt(*form.Button1);
+             PointAt(*form.Label4, 300, 20);
+             ReleaseButton();
+         },
+         1},
         {"right of the end of the text", [&] { Click(*form.Label3, 1, 430, 30); }, 1},
         {"the bottom-right corner of the second text", [&] { Click(*form.Label4, 1, 440, 32); }, 1},
     };
@@ -125,6 +143,39 @@ TEST_F(LinkTest, OnlyALeftPressAndReleaseInsideTheLabelCounts)
         RunLoopFor(600ms);
         EXPECT_EQ(Browser().Opened().size(), before + c.opens + 1);
     }
+}
+
+// The cursor shown is that of the innermost window under the pointer that sets one.
+GdkCursor* CursorUnderThePointer()
+{
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkWindow* window = gdk_device_get_window_at_position(pointer, nullptr, nullptr); window;
+         window = gdk_window_get_parent(window))
+        if (GdkCursor* cursor = gdk_window_get_cursor(window))
+            return cursor;
+    return nullptr;
+}
+
+TEST_F(LinkTest, ThePointerIsAHandOverTheLinkTextsOnly)
+{
+    GdkCursor* hand = gdk_cursor_new_from_name(gdk_display_get_default(), "pointer");
+    ASSERT_NE(hand, nullptr);
+    struct Case {
+        Gtk::Widget* control;
+        int x, y;
+        bool hand;
+    };
+    const Case cases[] = {
+        {form.Label3, 1, 1, true},    {form.Label3, 432, 32, true}, {form.Label4, 220, 16, true},
+        {form.Label1, 5, 5, false},   {form.Button1, 5, 5, false},  {form.Label3, 10, 34, false},
+        {form.Label4, 442, 10, false}, {form.Label4, 10, 33, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NameOf(c.control) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        PointAt(*c.control, c.x, c.y);
+        EXPECT_TRUE(RunLoopUntil([&] { return (CursorUnderThePointer() == hand) == c.hand; }, 1s));
+    }
+    g_object_unref(hand);
 }
 
 TEST_F(LinkTest, AScreenReaderSeesEveryControlAndCanFollowTheLinks)

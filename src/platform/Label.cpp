@@ -11,13 +11,8 @@ G_DECLARE_FINAL_TYPE(KorvaneLabel, korvane_label, KORVANE, LABEL, GtkLabel)
 
 struct _KorvaneLabel {
     GtkLabel parent;
-    GdkWindow* eventWindow;
-    gchar* cursor;
-    gboolean pressed;        // the left button went down inside and is still held
-    gboolean doubleClick;    // the press being held is the second one of a double-click
 };
 
-enum { PROP_0, PROP_CURSOR, N_PROPS };
 guint clickedSignal;
 
 G_DEFINE_FINAL_TYPE(KorvaneLabel, korvane_label, GTK_TYPE_LABEL)
@@ -41,120 +36,37 @@ gboolean Draw(GtkWidget* widget, cairo_t* cr)
     return FALSE;
 }
 
-void Realize(GtkWidget* widget)
+// A label placed in an event box that lies above it is a link: the box shows the
+// hand over it and takes its clicks. A click is a left press and release inside
+// the box; of a double-click only the first counts (a triple-click is a click, a
+// double-click and a click again).
+void Released(GtkGestureMultiPress* gesture, gint presses, gdouble x, gdouble y, gpointer label)
 {
-    GTK_WIDGET_CLASS(korvane_label_parent_class)->realize(widget);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
-
-    GdkWindowAttr attributes{};
-    attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.wclass = GDK_INPUT_ONLY;
-    attributes.x = allocation.x;
-    attributes.y = allocation.y;
-    attributes.width = allocation.width;
-    attributes.height = allocation.height;
-    attributes.event_mask = gtk_widget_get_events(widget) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK;
-    int mask = GDK_WA_X | GDK_WA_Y;
-    auto* self = KORVANE_LABEL(widget);
-    if (self->cursor) {
-        attributes.cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), self->cursor);
-        if (attributes.cursor)
-            mask |= GDK_WA_CURSOR;
-    }
-    self->eventWindow = gdk_window_new(gtk_widget_get_parent_window(widget), &attributes, mask);
-    gtk_widget_register_window(widget, self->eventWindow);
-    if (attributes.cursor)
-        g_object_unref(attributes.cursor);
+    GtkWidget* box = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    const bool inside =
+        x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(box) && y < gtk_widget_get_allocated_height(box);
+    if (presses % 2 == 1 && inside)
+        g_signal_emit(label, clickedSignal, 0);
 }
 
-void Unrealize(GtkWidget* widget)
+gboolean Entered(GtkWidget* box, GdkEventCrossing* event)
 {
-    auto* self = KORVANE_LABEL(widget);
-    if (self->eventWindow) {
-        gtk_widget_unregister_window(widget, self->eventWindow);
-        gdk_window_destroy(self->eventWindow);
-        self->eventWindow = nullptr;
-    }
-    GTK_WIDGET_CLASS(korvane_label_parent_class)->unrealize(widget);
+    GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(box), "pointer");
+    gdk_window_set_cursor(event->window, hand);  // the box's own input window
+    if (hand)
+        g_object_unref(hand);
+    return FALSE;
 }
 
-void Map(GtkWidget* widget)
+void ParentSet(GtkWidget* widget, GtkWidget*)
 {
-    GTK_WIDGET_CLASS(korvane_label_parent_class)->map(widget);
-    if (GdkWindow* events = KORVANE_LABEL(widget)->eventWindow)
-        gdk_window_show(events);
-}
-
-void Unmap(GtkWidget* widget)
-{
-    auto* self = KORVANE_LABEL(widget);
-    if (self->eventWindow)
-        gdk_window_hide(self->eventWindow);
-    self->pressed = FALSE;
-    GTK_WIDGET_CLASS(korvane_label_parent_class)->unmap(widget);
-}
-
-void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation)
-{
-    GTK_WIDGET_CLASS(korvane_label_parent_class)->size_allocate(widget, allocation);
-    if (GdkWindow* events = KORVANE_LABEL(widget)->eventWindow)
-        gdk_window_move_resize(events, allocation->x, allocation->y, allocation->width, allocation->height);
-}
-
-gboolean ButtonPress(GtkWidget* widget, GdkEventButton* event)
-{
-    if (event->button != GDK_BUTTON_PRIMARY)
-        return FALSE;
-    auto* self = KORVANE_LABEL(widget);
-    // X delivers a double-click as press, release, press, double-press, release:
-    // the double-press marks the second press so that its release opens nothing.
-    if (event->type == GDK_BUTTON_PRESS)
-        self->pressed = TRUE;
-    else if (event->type == GDK_2BUTTON_PRESS)
-        self->doubleClick = TRUE;
-    return TRUE;
-}
-
-gboolean ButtonRelease(GtkWidget* widget, GdkEventButton* event)
-{
-    if (event->button != GDK_BUTTON_PRIMARY)
-        return FALSE;
-    auto* self = KORVANE_LABEL(widget);
-    const bool inside = event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
-                        event->y < gtk_widget_get_allocated_height(widget);
-    const bool click = self->pressed && !self->doubleClick && inside;
-    self->pressed = FALSE;
-    self->doubleClick = FALSE;
-    if (click)
-        g_signal_emit(widget, clickedSignal, 0);
-    return TRUE;
-}
-
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
-{
-    if (id != PROP_CURSOR) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+    GtkWidget* box = gtk_widget_get_parent(widget);
+    if (!GTK_IS_EVENT_BOX(box))
         return;
-    }
-    auto* self = KORVANE_LABEL(object);
-    g_free(self->cursor);
-    self->cursor = g_value_dup_string(value);
-}
-
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec)
-{
-    if (id != PROP_CURSOR) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
-        return;
-    }
-    g_value_set_string(value, KORVANE_LABEL(object)->cursor);
-}
-
-void Finalize(GObject* object)
-{
-    g_free(KORVANE_LABEL(object)->cursor);
-    G_OBJECT_CLASS(korvane_label_parent_class)->finalize(object);
+    GtkGesture* click = gtk_gesture_multi_press_new(box);
+    g_signal_connect_object(click, "released", G_CALLBACK(Released), widget, GConnectFlags{});
+    g_object_set_data_full(G_OBJECT(box), "korvane-label-click", click, g_object_unref);
+    g_signal_connect(box, "enter-notify-event", G_CALLBACK(Entered), nullptr);
 }
 
 // The label's accessible object. A label whose role is "link" also offers the
@@ -209,27 +121,10 @@ void InitAction(AtkActionIface* iface)
 
 void korvane_label_class_init(KorvaneLabelClass* klass)
 {
-    auto* objectClass = G_OBJECT_CLASS(klass);
-    objectClass->set_property = SetProperty;
-    objectClass->get_property = GetProperty;
-    objectClass->finalize = Finalize;
-    GParamSpec* properties[N_PROPS] = {
-        nullptr,
-        g_param_spec_string("cursor", "Cursor", "Name of the pointer shape shown over the label", nullptr,
-                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)),
-    };
-    g_object_class_install_properties(objectClass, N_PROPS, properties);
-
     auto* widgetClass = GTK_WIDGET_CLASS(klass);
     SizeOnlyByLayout(widgetClass);  // the size is the one the layout sets, never the text's
     widgetClass->draw = Draw;
-    widgetClass->realize = Realize;
-    widgetClass->unrealize = Unrealize;
-    widgetClass->map = Map;
-    widgetClass->unmap = Unmap;
-    widgetClass->size_allocate = SizeAllocate;
-    widgetClass->button_press_event = ButtonPress;
-    widgetClass->button_release_event = ButtonRelease;
+    widgetClass->parent_set = ParentSet;
 
     gtk_widget_class_set_accessible_type(widgetClass, korvane_label_accessible_get_type());
 

@@ -124,8 +124,9 @@ void ScaleLayout(Gtk::Window& gtkmmWindow, int textHeight)
             const Rect scaled = ScaleRect(rect, measured, textHeight);
             gtk_fixed_move(GTK_FIXED(client), child, scaled.left, scaled.top);
             gtk_widget_set_size_request(child, scaled.width, GTK_IS_ENTRY(child) ? -1 : scaled.height);
-            if (GTK_IS_LABEL(child))
-                ScaleLabelFonts(GTK_LABEL(child), measured, textHeight);
+            GtkWidget* content = GTK_IS_EVENT_BOX(child) ? gtk_bin_get_child(GTK_BIN(child)) : child;
+            if (GTK_IS_LABEL(content))
+                ScaleLabelFonts(GTK_LABEL(content), measured, textHeight);
         }
         int width = 0, height = 0;
         gtk_widget_get_size_request(client, &width, &height);
