@@ -35,6 +35,32 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
 
 
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return ""
+
+
+def descendants(root):
+    """The process ids under `root`, from each process's parent in /proc."""
+    parents = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except OSError:
+            pass
+    found, todo = [], [root]
+    while todo:
+        below = todo.pop()
+        children = [pid for pid, parent in parents.items() if parent == below]
+        found += children
+        todo += children
+    return found
+
+
 class Site:
     def __init__(self):
         handle, self.log = tempfile.mkstemp(prefix="korvane-site-")
@@ -409,7 +435,30 @@ class ProgramTest(unittest.TestCase):
         written = [f for f in set(self.files()) - before
                    if not f.startswith((data, cache)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
         self.assertEqual(written, [])
-        self.assertTrue(os.path.isdir(os.path.join(cache, "mesa", "mesa_shader_cache")))
+
+    def test_without_a_gpu_the_engine_paints_without_its_dma_buf_renderer(self):
+        if any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])):
+            self.skipTest("this machine has a GPU: the engine's default renderer stays")
+        name = os.path.basename(PROGRAM)
+        # The program turns the renderer off for itself and the engine's
+        # processes; a value the user set stays.
+        for users, expected in ((None, "1"), ("0", "0")):
+            with self.subTest(users=users):
+                env = dict(self.desktop.env)
+                env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
+                if users is not None:
+                    env["WEBKIT_DISABLE_DMABUF_RENDERER"] = users
+                count = self.site.count(START_TARGET)
+                program = self.start(env=env)
+                self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
+                pages = [pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"]
+                self.assertEqual(len(pages), 1)
+                with open(f"/proc/{pages[0]}/environ", "rb") as environ:
+                    values = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
+                self.assertEqual(values.get(b"WEBKIT_DISABLE_DMABUF_RENDERER"), expected.encode())
+                self.assertEndsWith0WhenClosed(program)
+                if users is None:  # with the renderer off nothing builds GL shaders
+                    self.assertFalse(os.path.exists(os.path.join(self.desktop.folder, "cache", name, "mesa")))
 
     def test_hostile_pages_stay_inside_the_pane(self):
         # Each row: the page, whether the user clicks it once, the addresses the

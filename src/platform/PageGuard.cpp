@@ -268,7 +268,8 @@ void Load(Guard& guard, const char* uri)
     guard.approvedUri = uri;
     guard.CloseDialog();
     guard.CloseChooser();
-    if (WebProcessesResidentMiB() > HeavyPageMiB) {
+    // A pane that has loaded nothing yet has no process to weigh.
+    if (webkit_web_view_get_uri(guard.view) && WebProcessesResidentMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
         // left; a heavy one is left for a new process instead.
         guard.replacing = true;

@@ -38,12 +38,38 @@ void KeepLibraryFilesInside(const std::string& cache)
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 }
 
+// Whether the machine has a GPU that the engine could draw with: a DRM render
+// node. Without one, GL runs on a software rasterizer, which takes more memory
+// and CPU, and longer to show a page, than the engine's own CPU painter.
+bool HasRenderNode()
+{
+    static const bool found = [] {  // looked up once: every view draws the same way
+        GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
+        if (!devices)
+            return false;
+        bool any = false;
+        while (const char* name = g_dir_read_name(devices))
+            any = any || g_str_has_prefix(name, "renderD");
+        g_dir_close(devices);
+        return any;
+    }();
+    return found;
+}
+
 // One engine context for the program: cookies and cache kept between runs in
 // the standard per-user places (see KeepCookies); a memory limit for each web
 // content process; downloads never saved behind the user's back.
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
+        // Without a GPU the pages are painted by the CPU, and the engine's
+        // DMA-BUF renderer only adds work on their way to the screen: the first
+        // page comes later and the processes take more memory with it (the
+        // benchmark's README has the figures). The engine has no setting for it,
+        // only this variable, read when the context is made and inherited by the
+        // engine's processes. A value the user set stays.
+        if (!HasRenderNode())
+            g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
         const std::string data = PrivateFolder(g_get_user_data_dir());
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
         KeepLibraryFilesInside(cache);
@@ -90,32 +116,15 @@ void KeepCookies(WebKitWebContext* context)
     (void)kept;
 }
 
-// Whether the machine has a GPU that the engine could draw with: a DRM render
-// node. Without one, the engine's GL compositing runs on a software rasterizer,
-// which takes more memory and CPU, and longer to load a page, than the engine's
-// own CPU painter (the benchmark has the figures).
-bool HasRenderNode()
-{
-    GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
-    if (!devices)
-        return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(devices))
-        found = found || g_str_has_prefix(name, "renderD");
-    g_dir_close(devices);
-    return found;
-}
-
 } // namespace
 
 GtkWidget* korvane_web_view_new()
 {
-    static const bool gpu = HasRenderNode();  // looked up once: every view draws the same way
     WebKitWebContext* context = SharedContext();
     GtkWidget* view = webkit_web_view_new_with_context(context);
     KeepCookies(context);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-    if (!gpu)
+    if (!HasRenderNode())
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // A page left behind is not kept alive for going back: its memory and its
     // process go when the next page comes.
