@@ -4,6 +4,9 @@ window, in C and again in gtkmm), surf and Chromium in app mode, interleaved,
 on the current X display (no window manager), with a local site on 127.0.0.1.
 
     bench.py KORVANE FLOOR FLOOR_GTKMM MAPWATCH RESULTS.md [ROUNDS]
+
+Writes the table to RESULTS.md, and beside it results.svg (the table as a
+chart) and timeline.svg (one traced start of Korvane and of surf).
 """
 import http.server
 import os
@@ -28,6 +31,12 @@ TICKS = os.sysconf("SC_CLK_TCK")
 PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>Start page</title></head>
 <body><h1>Start page</h1><p>A page of the local site.</p>
 <script>addEventListener("load", function () { new Image().src = "/loaded"; });</script></body></html>"""
+# The start page also reports its first frame: the second animation frame comes
+# after the first one is painted. (Only the start page: the 1,000 navigations
+# load PAGE, as they always have.)
+START_PAGE = PAGE.replace(b"<script>", b"""<script>
+requestAnimationFrame(function () { requestAnimationFrame(function () { new Image().src = "/painted"; }); });
+""")
 
 
 class Site(http.server.ThreadingHTTPServer):
@@ -53,7 +62,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with self.server.lock:
             self.server.requests.append((time.monotonic_ns(), self.path))
-        body = PAGE if not self.path.startswith("/loaded") else b""
+        if self.path.startswith(("/loaded", "/painted")):
+            body = b""
+        else:
+            body = START_PAGE if self.path.startswith("/r/") else PAGE
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -154,9 +166,14 @@ def run(site, name, command, interactive=False):
         result["pss"] = pss_kb(pids) / 1024
         result["procs"] = len(pids)
         result["cpu"] = cpu_seconds(pids)
+        # Idle: over ten seconds from ten seconds after the load, once GTK's
+        # caret has stopped blinking.
+        time.sleep(max(0.0, settled + 10 - time.monotonic()))
+        pids = tree(pid)
+        idle_from = cpu_seconds(pids)
         busy = ticks_by_name(pids)
         time.sleep(10)
-        result["idle"] = (cpu_seconds(tree(pid)) - result["cpu"]) / 10 * 100
+        result["idle"] = (cpu_seconds(tree(pid)) - idle_from) / 10 * 100
         if name == "korvane":  # where its idle time goes, process by process
             for process, used in ticks_by_name(pids).items():
                 result[f"ticks {process}"] = used - busy.get(process, 0)
@@ -189,6 +206,118 @@ def interact(site, pid):
     return {"click": click_ms, "pss1": first, "pss1000": pss_kb(tree(pid)) / 1024}
 
 
+# The start-up milestones, in the order they come: (key, label).
+MILESTONES = [("display", "libraries loaded, display connected"),
+              ("map", "window mapped"), ("module", "engine module opened"),
+              ("network", "network process started"), ("web", "web process started"),
+              ("bundle", "web process initialised"), ("request", "request at the site"),
+              ("painted", "first frame of the page"), ("loaded", "load event")]
+
+
+def timeline(site, name, command, trace_file):
+    """One start traced from outside (strace, stopping only at the calls it
+    records): each milestone's time in ms from the program's exec."""
+    with site.lock:
+        site.requests.clear()
+    home = tempfile.mkdtemp(prefix=f"bench-{name}-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
+               XDG_CONFIG_HOME=f"{home}/config")
+    strace = ["strace", "-f", "-ttt", "-qq", "--seccomp-bpf", "-e", "trace=execve,openat,connect",
+              "-e", "signal=none", "-o", trace_file]
+    wall_minus_mono = time.time_ns() - time.monotonic_ns()
+    watch = subprocess.Popen([MAPWATCH, *strace, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True, env=env, start_new_session=True)
+    try:
+        started = int(watch.stdout.readline().split()[1])
+        watch.stdout.readline()
+        mapped = float(watch.stdout.readline().split()[1])
+        site.wait_for("/loaded")
+        time.sleep(1)
+    finally:
+        os.killpg(watch.pid, signal.SIGKILL)
+        watch.wait()
+        time.sleep(0.5)
+        shutil.rmtree(home, ignore_errors=True)
+    wall = {}  # milestone: wall-clock seconds
+    program = None
+    for line in open(trace_file):
+        pid, when, call = line.split(" ", 2)
+        when = float(when)
+        if program is None and call.startswith("execve(") and call.endswith("= 0\n"):
+            program, wall["exec"] = pid, when
+        elif "ENOENT" in call:
+            continue
+        elif pid == program and "/tmp/.X11-unix/" in call:
+            wall.setdefault("display", when)
+        elif "libkorvane-webengine" in call:
+            wall.setdefault("module", when)
+        elif call.startswith("execve(") and "WebKitNetworkProcess" in call:
+            wall.setdefault("network", when)
+        elif call.startswith("execve(") and "WebKitWebProcess" in call:
+            wall.setdefault("web", when)
+        elif "injected-bundle" in call:
+            wall.setdefault("bundle", when)
+    times = {key: (value - wall["exec"]) * 1000 for key, value in wall.items() if key != "exec"}
+    to_exec = lambda mono_ns: ((mono_ns + wall_minus_mono) / 1e9 - wall["exec"]) * 1000
+    times["map"] = to_exec(started + mapped * 1e6)
+    with site.lock:
+        for path, key in ((START.split(str(PORT), 1)[1], "request"), ("/painted", "painted"), ("/loaded", "loaded")):
+            hits = [t for t, p in site.requests if p == path]
+            if hits:
+                times[key] = to_exec(hits[0])
+    return times
+
+
+def draw_timeline(timelines, path):
+    """One bar per program, cut at each milestone; the colour is the step that ends there."""
+    import matplotlib
+    matplotlib.use("svg")
+    import matplotlib.pyplot as plt
+    colours = plt.get_cmap("tab10").colors
+    figure, axes = plt.subplots(figsize=(11, 0.6 + 0.6 * len(timelines)))
+    keys = [key for key, _ in MILESTONES]
+    drawn = set()
+    for row, (name, times) in enumerate(timelines.items()):
+        previous = 0.0
+        for key, when in sorted(times.items(), key=lambda item: item[1]):
+            index = keys.index(key)
+            axes.barh(row, when - previous, left=previous, color=colours[index % 10], edgecolor="white",
+                      label=MILESTONES[index][1] if key not in drawn else None)
+            drawn.add(key)
+            previous = when
+        axes.text(previous + 10, row, f"{previous:.0f} ms", va="center", fontsize=9)
+    axes.set_yticks(range(len(timelines)), list(timelines))
+    axes.invert_yaxis()
+    axes.set_xlabel("ms from exec (one traced start each; each colour is the step that ends at that milestone)")
+    handles, labels = axes.get_legend_handles_labels()
+    order = sorted(range(len(labels)), key=lambda i: [l for _, l in MILESTONES].index(labels[i]))
+    axes.legend([handles[i] for i in order], [labels[i] for i in order], fontsize=8, ncol=5,
+                loc="upper center", bbox_to_anchor=(0.5, -0.3))
+    figure.savefig(path, bbox_inches="tight")
+    plt.close(figure)
+
+
+def draw_results(med, path):
+    """The table as a chart: one panel per figure, medians with min–max."""
+    import matplotlib
+    matplotlib.use("svg")
+    import matplotlib.pyplot as plt
+    figures = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
+               ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
+    figure, panels = plt.subplots(1, len(figures), figsize=(15, 3.6))
+    colours = plt.get_cmap("tab10").colors
+    for panel, (label, key) in zip(panels, figures):
+        names = [name for name in NAMES if key in med[name]]
+        values = [med[name][key] for name in names]
+        panel.bar(range(len(names)), [m for m, _, _ in values], color=[colours[NAMES.index(n)] for n in names],
+                  yerr=[[m - lo for m, lo, _ in values], [hi - m for m, _, hi in values]], capsize=3)
+        panel.set_xticks(range(len(names)), names, rotation=35, ha="right", fontsize=8)
+        panel.set_title(label, fontsize=9)
+    figure.tight_layout()
+    figure.savefig(path)
+    plt.close(figure)
+
+
 def summary(values):
     return statistics.median(values), min(values), max(values)
 
@@ -217,10 +346,14 @@ def main():
             print(f"round {round_} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in result.items()), flush=True)
     interactive = run(site, "korvane", programs["korvane"], interactive=True)
     print("korvane interactive: " + ", ".join(f"{k} {v:.1f}" for k, v in interactive.items()), flush=True)
-    write(results, interactive)
+    timelines = {}
+    for name in ("korvane", "surf"):
+        timelines[name] = timeline(site, name, programs[name], os.path.join(tempfile.gettempdir(), f"{name}.strace"))
+        print(f"{name} timeline: " + ", ".join(f"{k} {v:.0f}" for k, v in timelines[name].items()), flush=True)
+    write(results, interactive, timelines)
 
 
-def write(results, interactive):
+def write(results, interactive, timelines):
     med = {name: {key: summary([r.get(key, 0) for r in runs]) for key in runs[0]} for name, runs in results.items()}
     rows = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
             ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
@@ -254,6 +387,14 @@ def write(results, interactive):
                 f"of 1/{TICKS} s over the 10 s (median): "
                 + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med["korvane"].items())
                             if key.startswith("ticks ")) + "."]
+    out += ["", "Start-up timeline, one start each traced with strace (ms from exec; tracing adds to each step):", "",
+            "| milestone | " + " | ".join(timelines) + " |", "|---|" + "---|" * len(timelines)]
+    for key, label in MILESTONES:
+        out.append(f"| {label} | " + " | ".join(f"{times[key]:.0f}" if key in times else "–"
+                                               for times in timelines.values()) + " |")
+    folder = os.path.dirname(os.path.abspath(RESULTS))
+    draw_results(med, os.path.join(folder, "results.svg"))
+    draw_timeline(timelines, os.path.join(folder, "timeline.svg"))
     text = "\n".join(out) + "\n"
     with open(RESULTS, "w") as results_file:
         results_file.write(text)

@@ -6,7 +6,7 @@
 #   bench/run.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh surf chromium
+scripts/install-deps.sh surf chromium strace python3-matplotlib
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -18,5 +18,6 @@ cc -O2 bench/floor.c -o "$build/floor" $(pkg-config --cflags --libs gtk+-3.0)
 c++ -O2 bench/floor-gtkmm.cpp -o "$build/floor-gtkmm" $(pkg-config --cflags --libs gtkmm-3.0)
 cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
 
-KORVANE_NO_WM=1 scripts/with-display.sh python3 bench/bench.py \
+# Debian's own Python, which has the charting package installed above.
+KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
   "$build/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/mapwatch" bench/results.md "${1:-7}"
