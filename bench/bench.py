@@ -241,7 +241,7 @@ def timeline(site, name, command, trace_file):
     wall = {}  # milestone: wall-clock seconds
     program = None
     for line in open(trace_file):
-        pid, when, call = line.split(" ", 2)
+        pid, when, call = line.split(None, 2)
         when = float(when)
         if program is None and call.startswith("execve(") and call.endswith("= 0\n"):
             program, wall["exec"] = pid, when
