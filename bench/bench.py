@@ -8,6 +8,7 @@ on the current X display (no window manager), with a local site on 127.0.0.1.
 Writes the table to RESULTS.md, and beside it results.svg (the table as a
 chart) and timeline.svg (one traced start of Korvane and of surf).
 """
+import contextlib
 import http.server
 import os
 import platform
@@ -23,6 +24,9 @@ import time
 KORVANE, FLOOR, FLOOR_GTKMM, MAPWATCH, RESULTS = sys.argv[1:6]
 ROUNDS = int(sys.argv[6]) if len(sys.argv) > 6 else 7
 NAMES = ("korvane", "floor", "floor-gtkmm", "surf", "chromium")
+# The figures of the table, in its order: (label, key).
+FIGURES = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
+           ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
 PORT = 47321
 START = f"http://127.0.0.1:{PORT}/r/?u=1234567&l=http://127.0.0.1:47322/"
 BUTTON3 = (203 + 965, 158 + 84)  # the middle of 进入 on screen, with no window manager
@@ -141,7 +145,11 @@ def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True)
 
 
-def run(site, name, command, interactive=False):
+@contextlib.contextmanager
+def launched(site, name, command):
+    """Starts `command` under the MapNotify watcher, in an empty home of its
+    own, with the site's log cleared. Yields the exec time (monotonic ns), the
+    process id and the ms from exec to the map; then ends the whole group."""
     home = tempfile.mkdtemp(prefix=f"bench-{name}-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config")
@@ -149,11 +157,21 @@ def run(site, name, command, interactive=False):
         site.requests.clear()
     watch = subprocess.Popen([MAPWATCH, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                              text=True, env=env, start_new_session=True)
-    result = {}
     try:
         started = int(watch.stdout.readline().split()[1])
         pid = int(watch.stdout.readline().split()[1])
-        result["map"] = float(watch.stdout.readline().split()[1])
+        yield started, pid, float(watch.stdout.readline().split()[1])
+    finally:
+        os.killpg(watch.pid, signal.SIGKILL)
+        watch.wait()
+        time.sleep(0.5)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def run(site, name, command, interactive=False):
+    result = {}
+    with launched(site, name, command) as (started, pid, mapped):
+        result["map"] = mapped
         settled = time.monotonic()
         if name not in ("floor", "floor-gtkmm"):
             loaded = site.wait_for("/loaded")
@@ -179,11 +197,6 @@ def run(site, name, command, interactive=False):
                 result[f"ticks {process}"] = used - busy.get(process, 0)
         if interactive:
             result.update(interact(site, pid))
-    finally:
-        os.killpg(watch.pid, signal.SIGKILL)
-        watch.wait()
-        time.sleep(0.5)
-        shutil.rmtree(home, ignore_errors=True)
     return result
 
 
@@ -217,27 +230,12 @@ MILESTONES = [("display", "libraries loaded, display connected"),
 def timeline(site, name, command, trace_file):
     """One start traced from outside (strace, stopping only at the calls it
     records): each milestone's time in ms from the program's exec."""
-    with site.lock:
-        site.requests.clear()
-    home = tempfile.mkdtemp(prefix=f"bench-{name}-")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-               XDG_CONFIG_HOME=f"{home}/config")
     strace = ["strace", "-f", "-ttt", "-qq", "--seccomp-bpf", "-e", "trace=execve,openat,connect",
               "-e", "signal=none", "-o", trace_file]
     wall_minus_mono = time.time_ns() - time.monotonic_ns()
-    watch = subprocess.Popen([MAPWATCH, *strace, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             text=True, env=env, start_new_session=True)
-    try:
-        started = int(watch.stdout.readline().split()[1])
-        watch.stdout.readline()
-        mapped = float(watch.stdout.readline().split()[1])
+    with launched(site, name, [*strace, *command]) as (started, _, mapped):
         site.wait_for("/loaded")
         time.sleep(1)
-    finally:
-        os.killpg(watch.pid, signal.SIGKILL)
-        watch.wait()
-        time.sleep(0.5)
-        shutil.rmtree(home, ignore_errors=True)
     wall = {}  # milestone: wall-clock seconds
     program = None
     for line in open(trace_file):
@@ -268,11 +266,17 @@ def timeline(site, name, command, trace_file):
     return times
 
 
-def draw_timeline(timelines, path):
-    """One bar per program, cut at each milestone; the colour is the step that ends there."""
+def pyplot():
+    """matplotlib's plotting interface, drawing SVG without a display."""
     import matplotlib
     matplotlib.use("svg")
-    import matplotlib.pyplot as plt
+    import matplotlib.pyplot
+    return matplotlib.pyplot
+
+
+def draw_timeline(timelines, path):
+    """One bar per program, cut at each milestone; the colour is the step that ends there."""
+    plt = pyplot()
     colours = plt.get_cmap("tab10").colors
     figure, axes = plt.subplots(figsize=(11, 0.6 + 0.6 * len(timelines)))
     keys = [key for key, _ in MILESTONES]
@@ -299,11 +303,8 @@ def draw_timeline(timelines, path):
 
 def draw_results(med, path):
     """The table as a chart: one panel per figure, medians with min–max."""
-    import matplotlib
-    matplotlib.use("svg")
-    import matplotlib.pyplot as plt
-    figures = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
-               ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
+    plt = pyplot()
+    figures = [(label, key) for label, key in FIGURES if key != "procs"]
     figure, panels = plt.subplots(1, len(figures), figsize=(15, 3.6))
     colours = plt.get_cmap("tab10").colors
     for panel, (label, key) in zip(panels, figures):
@@ -355,8 +356,6 @@ def main():
 
 def write(results, interactive, timelines):
     med = {name: {key: summary([r.get(key, 0) for r in runs]) for key in runs[0]} for name, runs in results.items()}
-    rows = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
-            ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
                platform.processor())
     out = [f"Measured {time.strftime('%Y-%m-%d')} on {os.cpu_count()} cores ({cpu}), Debian "
@@ -365,7 +364,7 @@ def write(results, interactive, timelines):
            "| figure | korvane | floor | floor (gtkmm) | surf | chromium --app "
            "| korvane ÷ floor | korvane ÷ floor (gtkmm) | korvane ÷ surf | korvane ÷ chromium |",
            "|---|---|---|---|---|---|---|---|---|---|"]
-    for label, key in rows:
+    for label, key in FIGURES:
         cells = []
         for name in NAMES:
             if key in med[name]:
