@@ -460,6 +460,37 @@ class ProgramTest(unittest.TestCase):
                 if users is None:  # with the renderer off nothing builds GL shaders
                     self.assertFalse(os.path.exists(os.path.join(self.desktop.folder, "cache", name, "mesa")))
 
+    def test_a_page_process_that_cannot_start_is_tried_again_only_for_the_users_next_address(self):
+        # With no EGL driver to be found, the engine's page processes end as
+        # they start. The start page and then its notice each start one; the
+        # program then waits, idle, and each click on 进入 tries once more.
+        env = dict(self.desktop.env, __EGL_VENDOR_LIBRARY_FILENAMES=os.path.join(self.desktop.folder, "none.json"))
+        program = self.start(env=env)
+        ended = lambda: program.error_output().count("page process ended as it started")
+
+        def used_ticks():
+            total = 0
+            for pid in [program.process.pid, *descendants(program.process.pid)]:
+                try:
+                    with open(f"/proc/{pid}/stat") as stat:
+                        total += sum(map(int, stat.read().rsplit(")", 1)[1].split()[11:15]))
+                except OSError:
+                    pass
+            return total
+
+        for clicks in (0, 1, 2):
+            with self.subTest(clicks=clicks):
+                if clicks:
+                    program.set_address(f"{SITE}/after-crash-{clicks}")
+                    program.click(BUTTON3)
+                self.assertTrue(Site.wait(lambda: ended() == clicks + 1), program.error_output())
+                before = used_ticks()
+                time.sleep(3)
+                self.assertEqual(ended(), clicks + 1, "no page process started on its own")
+                self.assertLess((used_ticks() - before) / os.sysconf("SC_CLK_TCK"), 0.3, "CPU seconds over 3 s")
+        self.assertEqual(self.site.count("/after-crash-1") + self.site.count("/after-crash-2"), 0)
+        self.assertEndsWith0WhenClosed(program)
+
     def test_hostile_pages_stay_inside_the_pane(self):
         # Each row: the page, whether the user clicks it once, the addresses the
         # desktop's browser gets, and a POST the site must receive as the page

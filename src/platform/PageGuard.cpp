@@ -349,6 +349,15 @@ void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason re
     guard->StopWatching();
     guard->answering = false;  // the next process starts anew
     guard->NewPage();
+    if (std::exchange(guard->notice, false) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
+        // The notice's own process ended before the notice was up: the engine
+        // cannot keep a page process running here. Another notice would start
+        // another process, and so on without end; the pane waits instead for
+        // the user's next address.
+        guard->afterNotice.clear();
+        g_printerr("%s: the web engine's page process ended as it started\n", g_get_prgname());
+        return;
+    }
     if (std::exchange(guard->replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         LoadAndWatch(*guard, guard->leavingFor.c_str());
         return;
