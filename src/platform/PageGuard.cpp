@@ -208,9 +208,9 @@ void Ping(Guard* guard);
 void Pinged(GObject* view, GAsyncResult* result, gpointer data)
 {
     auto* question = static_cast<GCancellable*>(data);
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
-        g_object_unref(value);
-    // Answered, with a value or an error: the process is alive. A question
+    if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+        g_object_unref(reply);
+    // Answered, with a reply or an error: the process is alive. A question
     // withdrawn meanwhile says nothing; the view outlives its questions.
     auto* guard = static_cast<Guard*>(g_object_get_data(view, GuardKey));
     if (guard && !g_cancellable_is_cancelled(question) && guard->ping == question) {
@@ -237,14 +237,15 @@ gboolean CheckAnswered(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-// Asks the page's process for a trivial answer, in a script world of the
-// program's own that the page cannot see. It comes only once the process has
-// dealt with the messages before it, the user's load among them.
+// Sends the page's process a message that nothing there handles. The engine
+// answers it as unhandled once the process has dealt with the messages before
+// it, the user's load among them. No script runs for it, in the page's process
+// or in this one.
 void Ping(Guard* guard)
 {
     guard->ping = g_cancellable_new();
-    webkit_web_view_evaluate_javascript(guard->view, "0", -1, "korvane-ping", nullptr, guard->ping, Pinged,
-                                        g_object_ref(guard->ping));
+    webkit_web_view_send_message_to_page(guard->view, webkit_user_message_new("korvane-ping", nullptr), guard->ping,
+                                         Pinged, g_object_ref(guard->ping));
 }
 
 // Loads the user's address and watches that the process answers until it arrives.
