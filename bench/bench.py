@@ -192,7 +192,7 @@ def run(site, name, command, interactive=False):
         busy = ticks_by_name(pids)
         time.sleep(10)
         result["idle"] = (cpu_seconds(tree(pid)) - idle_from) / 10 * 100
-        if name == "korvane":  # where its idle time goes, process by process
+        if name in ("korvane", "surf"):  # where their idle time goes, process by process
             for process, used in ticks_by_name(pids).items():
                 result[f"ticks {process}"] = used - busy.get(process, 0)
         if interactive:
@@ -382,10 +382,10 @@ def write(results, interactive, timelines):
     out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
                 f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
                 f"{interactive['pss1000']:.1f} MiB after 1,000 "
-                f"({interactive['pss1000'] / interactive['pss1']:.2f} ×). Its idle CPU by process, in clock ticks "
-                f"of 1/{TICKS} s over the 10 s (median): "
-                + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med["korvane"].items())
-                            if key.startswith("ticks ")) + "."]
+                f"({interactive['pss1000'] / interactive['pss1']:.2f} ×).", "",
+            f"Idle CPU by process, in clock ticks of 1/{TICKS} s over the 10 s (median): "
+            + "; ".join(f"{name}: " + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med[name].items())
+                                                if key.startswith("ticks ")) for name in ("korvane", "surf")) + "."]
     out += ["", "Start-up timeline, one start each traced with strace (ms from exec; tracing adds to each step):", "",
             "| milestone | " + " | ".join(timelines) + " |", "|---|" + "---|" * len(timelines)]
     for key, label in MILESTONES:
