@@ -414,7 +414,9 @@ class ProgramTest(unittest.TestCase):
         program = self.start()
         program.set_address(f"{SITE}/set-cookie")
         program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: self.site.count("/set-cookie") == 1))
+        if not Site.wait(lambda: self.site.count("/set-cookie") == 1):
+            self.fail(f"the site's last requests: {[r[1] for r in self.site.requests()][-5:]}; the active window: "
+                      f"{subprocess.run(['xdotool', 'getactivewindow', 'getwindowname'], capture_output=True, text=True).stdout.strip()!r}")
         time.sleep(1.0)
         self.assertEndsWith0WhenClosed(program)
 
