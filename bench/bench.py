@@ -192,9 +192,8 @@ def run(site, name, command, interactive=False):
         busy = ticks_by_name(pids)
         time.sleep(10)
         result["idle"] = (cpu_seconds(tree(pid)) - idle_from) / 10 * 100
-        if name in ("korvane", "surf"):  # where their idle time goes, process by process
-            for process, used in ticks_by_name(pids).items():
-                result[f"ticks {process}"] = used - busy.get(process, 0)
+        for process, used in ticks_by_name(pids).items():  # where the idle time goes
+            result[f"ticks {process}"] = used - busy.get(process, 0)
         if interactive:
             result.update(interact(site, pid))
     return result

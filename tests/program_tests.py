@@ -43,15 +43,22 @@ def command_of(pid):
         return ""
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command's name; none once the process has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return []
+
+
 def descendants(root):
     """The process ids under `root`, from each process's parent in /proc."""
     parents = {}
     for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            pass
+        fields = stat_fields(entry)
+        if fields:
+            parents[int(entry)] = int(fields[1])
     found, todo = [], [root]
     while todo:
         below = todo.pop()
@@ -188,10 +195,14 @@ class Program:
         subprocess.run(["wmctrl", "-i", "-c", self.window], check=True)
         return self.process.wait(timeout)
 
-    def error_output(self):
-        """The end of standard error, once the program has ended."""
+    def error_text(self):
+        """All the program has written to standard error so far."""
         self.errors.seek(0)
-        return self.errors.read().decode(errors="replace")[-4000:]
+        return self.errors.read().decode(errors="replace")
+
+    def error_output(self):
+        """The end of standard error, to show when the program fails."""
+        return self.error_text()[-4000:]
 
     def stop(self):
         if self.process.poll() is None:
@@ -468,17 +479,10 @@ class ProgramTest(unittest.TestCase):
         # program then waits, idle, and each click on 进入 tries once more.
         env = dict(self.desktop.env, __EGL_VENDOR_LIBRARY_FILENAMES=os.path.join(self.desktop.folder, "none.json"))
         program = self.start(env=env)
-        ended = lambda: program.error_output().count("page process ended as it started")
-
-        def used_ticks():
-            total = 0
-            for pid in [program.process.pid, *descendants(program.process.pid)]:
-                try:
-                    with open(f"/proc/{pid}/stat") as stat:
-                        total += sum(map(int, stat.read().rsplit(")", 1)[1].split()[11:15]))
-                except OSError:
-                    pass
-            return total
+        ended = lambda: program.error_text().count("page process ended as it started")
+        # Its own and its children's user and system time, the ended children's among it.
+        used_ticks = lambda: sum(sum(map(int, stat_fields(pid)[11:15]))
+                                 for pid in [program.process.pid, *descendants(program.process.pid)])
 
         for clicks in (0, 1, 2):
             with self.subTest(clicks=clicks):
