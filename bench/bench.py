@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Start-up and memory benchmark: Korvane against the floor (a bare GTK
-window, in C and again in gtkmm), surf and Chromium in app mode, interleaved,
-on the current X display (no window manager), with a local site on 127.0.0.1.
+"""Start-up and memory benchmark: Korvane against the floors (a bare GTK
+window, in C and again in gtkmm; the engine's floor, a bare window with one
+web view of Korvane's engine module, with its sandbox and without), surf and
+Chromium in app mode, interleaved, on the current X display (no window
+manager), with a local site on 127.0.0.1.
 
-    bench.py KORVANE FLOOR FLOOR_GTKMM MAPWATCH RESULTS.md [ROUNDS]
+    bench.py KORVANE FLOOR FLOOR_GTKMM FLOOR_ENGINE MODULE MAPWATCH RESULTS.md [ROUNDS]
 
 Writes the table to RESULTS.md, and beside it results.svg (the table as a
 chart) and timeline.svg (one traced start of Korvane and of surf).
@@ -21,9 +23,14 @@ import tempfile
 import threading
 import time
 
-KORVANE, FLOOR, FLOOR_GTKMM, MAPWATCH, RESULTS = sys.argv[1:6]
-ROUNDS = int(sys.argv[6]) if len(sys.argv) > 6 else 7
-NAMES = ("korvane", "floor", "floor-gtkmm", "surf", "chromium")
+KORVANE, FLOOR, FLOOR_GTKMM, FLOOR_ENGINE, MODULE, MAPWATCH, RESULTS = sys.argv[1:8]
+ROUNDS = int(sys.argv[8]) if len(sys.argv) > 8 else 7
+# The programs, in the table's order, with their columns' titles.
+TITLES = {"korvane": "korvane", "floor": "floor", "floor-gtkmm": "floor (gtkmm)", "engine": "engine floor",
+          "engine-unsandboxed": "engine floor, no sandbox", "surf": "surf", "chromium": "chromium --app"}
+NAMES = tuple(TITLES)
+# What each program's environment adds to the benchmark's own.
+ENVIRONMENT = {"engine-unsandboxed": {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}}
 # The figures of the table, in its order: (label, key).
 FIGURES = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
            ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
@@ -152,7 +159,7 @@ def launched(site, name, command):
     process id and the ms from exec to the map; then ends the whole group."""
     home = tempfile.mkdtemp(prefix=f"bench-{name}-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-               XDG_CONFIG_HOME=f"{home}/config")
+               XDG_CONFIG_HOME=f"{home}/config", **ENVIRONMENT.get(name, {}))
     with site.lock:
         site.requests.clear()
     watch = subprocess.Popen([MAPWATCH, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -330,6 +337,8 @@ def main():
         "korvane": [KORVANE],
         "floor": [FLOOR],
         "floor-gtkmm": [FLOOR_GTKMM],
+        "engine": [FLOOR_ENGINE, MODULE, START],
+        "engine-unsandboxed": [FLOOR_ENGINE, MODULE, START],
         "surf": ["surf", START],
         "chromium": ["chromium", f"--app={START}", f"--user-data-dir={profile}", "--no-sandbox", "--no-first-run",
                      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
@@ -347,7 +356,7 @@ def main():
     interactive = run(site, "korvane", programs["korvane"], interactive=True)
     print("korvane interactive: " + ", ".join(f"{k} {v:.1f}" for k, v in interactive.items()), flush=True)
     timelines = {}
-    for name in ("korvane", "surf"):
+    for name in ("korvane", "engine", "surf"):
         timelines[name] = timeline(site, name, programs[name], os.path.join(tempfile.gettempdir(), f"{name}.strace"))
         print(f"{name} timeline: " + ", ".join(f"{k} {v:.0f}" for k, v in timelines[name].items()), flush=True)
     write(results, interactive, timelines)
@@ -360,9 +369,9 @@ def write(results, interactive, timelines):
     out = [f"Measured {time.strftime('%Y-%m-%d')} on {os.cpu_count()} cores ({cpu}), Debian "
            f"{open('/etc/debian_version').read().strip()}, Xvfb, {ROUNDS} interleaved rounds after a warm-up; "
            "median (min–max); ratios of the medians.", "",
-           "| figure | korvane | floor | floor (gtkmm) | surf | chromium --app "
-           "| korvane ÷ floor | korvane ÷ floor (gtkmm) | korvane ÷ surf | korvane ÷ chromium |",
-           "|---|---|---|---|---|---|---|---|---|---|"]
+           "| figure | " + " | ".join(TITLES.values()) + " | "
+           + " | ".join(f"korvane ÷ {TITLES[name]}" for name in NAMES[1:]) + " |",
+           "|---|" + "---|" * (2 * len(NAMES) - 1)]
     for label, key in FIGURES:
         cells = []
         for name in NAMES:
@@ -378,13 +387,19 @@ def write(results, interactive, timelines):
             else:
                 ratios.append("–")
         out.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
+    sandbox = []
+    for label, key in FIGURES:
+        on, off = med["engine"].get(key), med["engine-unsandboxed"].get(key)
+        if on and off and off[0] > 0:
+            sandbox.append(f"{label} {on[0] / off[0]:.2f} ×")
+    out += ["", "What the sandbox costs the engine floor (with it ÷ without it, medians): " + "; ".join(sandbox) + "."]
     out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
                 f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
                 f"{interactive['pss1000']:.1f} MiB after 1,000 "
                 f"({interactive['pss1000'] / interactive['pss1']:.2f} ×).", "",
             f"Idle CPU by process, in clock ticks of 1/{TICKS} s over the 10 s (median): "
             + "; ".join(f"{name}: " + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med[name].items())
-                                                if key.startswith("ticks ")) for name in ("korvane", "surf")) + "."]
+                                                if key.startswith("ticks ")) for name in ("korvane", "engine", "surf")) + "."]
     out += ["", "Start-up timeline, one start each traced with strace (ms from exec; tracing adds to each step):", "",
             "| milestone | " + " | ".join(timelines) + " |", "|---|" + "---|" * len(timelines)]
     for key, label in MILESTONES:

@@ -103,6 +103,9 @@ done
 check "the package depends on the Liberation fonts" grep -qE "(^|, )fonts-liberation2 \| fonts-liberation(,|$)" <<<"$depends"
 check "the package depends on a font with the Chinese glyphs" \
   grep -qE "(^|, )fonts-wqy-microhei \| fonts-wqy-zenhei \| fonts-noto-cjk(,|$)" <<<"$depends"
+for sandbox in bubblewrap xdg-dbus-proxy; do
+  check "the package depends on $sandbox, for the web engine's sandbox" grep -qE "(^|, )$sandbox(,|$)" <<<"$depends"
+done
 check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 16
 check "the package's program and module are stripped" \
   bash -c "dpkg-deb -x '$deb' '$root/unpacked' && ! file \$(find '$root/unpacked' -name korvane -type f -o -name '*.so') | grep -q 'not stripped'"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <signal.h>
 #include <unistd.h>
@@ -68,11 +69,17 @@ protected:
 
 };
 
-// The engine's processes that this test program started whose name begins
-// with `prefix` ("WebKitWebProces" for web content, "WebKit" for them all).
+// The engine's processes under this test program (with the engine's sandbox
+// between them and it) whose name begins with `prefix` ("WebKitWebProces" for
+// web content, "WebKit" for them all).
 std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces")
 {
-    std::vector<pid_t> found;
+    struct Process {
+        pid_t parent;
+        std::string name;
+        char state;
+    };
+    std::map<pid_t, Process> all;
     DIR* proc = opendir("/proc");
     for (dirent* entry; (entry = readdir(proc));) {
         const pid_t pid = atoi(entry->d_name);
@@ -84,14 +91,21 @@ std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces"
         const auto open = line.find('('), close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
-        const std::string name = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        pid_t parent = 0;
-        std::istringstream(line.substr(close + 2)) >> state >> parent;
-        if (parent == getpid() && name.rfind(prefix, 0) == 0 && state != 'Z')
-            found.push_back(pid);
+        Process process{0, line.substr(open + 1, close - open - 1), 0};
+        std::istringstream(line.substr(close + 2)) >> process.state >> process.parent;
+        all.emplace(pid, process);
     }
     closedir(proc);
+    const auto under = [&](pid_t pid) {
+        for (auto at = all.find(pid); at != all.end(); at = all.find(at->second.parent))
+            if (at->second.parent == getpid())
+                return true;
+        return false;
+    };
+    std::vector<pid_t> found;
+    for (const auto& [pid, process] : all)
+        if (process.name.rfind(prefix, 0) == 0 && process.state != 'Z' && under(pid))
+            found.push_back(pid);
     return found;
 }
 
@@ -496,3 +510,95 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
 }
 
 } // namespace
+
+// A page that asks for a password, itself or from frames, never holds the
+// pane: the user's next address loads within two seconds and the engine's
+// password dialog goes with the page.
+TEST_F(PaneTest, APageAskingForAPasswordNeverHoldsThePane)
+{
+    const std::string cases[] = {site + "/hostile/auth", site + "/hostile/auth-frames"};
+    for (const auto& asking : cases) {
+        SCOPED_TRACE(asking);
+        int asked = 0;
+        const gulong watch = g_signal_connect(View(), "authenticate", G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest*, int* count) {
+                                                  ++*count;
+                                                  return FALSE;  // as the engine would: its dialog in the pane
+                                              }),
+                                              &asked);
+        Enter(asking);
+        ASSERT_TRUE(RunLoopUntil([&] { return asked > 0; }, 10s)) << "the page asked for a password";
+        RunLoopFor(1s);  // the frames' page asks again meanwhile
+        const std::string after = "/after-auth-" + std::to_string(&asking - cases);
+        const auto clicked = std::chrono::steady_clock::now();
+        Enter(site + after);
+        ASSERT_TRUE(Site().WaitFor(after));
+        EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + after && Title() == "Test page"; }, 5s));
+        g_signal_handler_disconnect(View(), watch);
+        int shown = 0;  // the engine's dialogs are the view's children that show
+        gtk_container_forall(GTK_CONTAINER(View()), [](GtkWidget* child, gpointer count) {
+            *static_cast<int*>(count) += gtk_widget_get_visible(child);
+        }, &shown);
+        EXPECT_EQ(shown, 0) << "no dialog is left over the page";
+    }
+}
+
+// A cookie that a frame from another site sets is refused; the same cookie set
+// by that site's own page is kept.
+TEST_F(PaneTest, CookiesFromThirdPartiesAreRefused)
+{
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    const std::string run = std::to_string(getpid());
+    const auto cookieSent = [&](const std::string& set) {
+        Enter(site + "/before");
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
+        Enter(set);
+        EXPECT_TRUE(Site().WaitFor(set.substr(set.rfind('/'))));
+        EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+        const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
+        Enter(other + check);
+        EXPECT_TRUE(Site().WaitFor(check));
+        for (const auto& request : Site().Requests())
+            if (request.target == check)
+                return request.cookie;
+        return std::string("(not requested)");
+    };
+    const std::string third = "third" + run, first = "first" + run;
+    EXPECT_EQ(cookieSent(site + "/frame?to=" + other + "/set-cookie?name=" + third).find(third), std::string::npos)
+        << "the frame's cookie was kept";
+    EXPECT_NE(cookieSent(other + "/set-cookie?name=" + first).find(first), std::string::npos)
+        << "the site's own cookie was refused";
+}
+
+// Where bubblewrap cannot make the engine's sandbox (this runs under
+// support/failing-bwrap), the pane shows no page, but a notice that says why, in
+// both languages, and what the user can do; the address box loads nothing.
+TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
+{
+    if (!g_getenv("KORVANE_TEST_FAILING_BWRAP"))
+        GTEST_SKIP() << "bubblewrap works here; window_tests_failing_sandbox runs this where it does not";
+    TForm1 form;
+    form.DoCreate();
+    ShowAndWait(form);
+    GtkWidget* notice = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] { return (notice = gtk_bin_get_child(GTK_BIN(form.CppWebBrowser1->gobj()))); }, 20s));
+    ASSERT_TRUE(GTK_IS_LABEL(notice)) << G_OBJECT_TYPE_NAME(notice);
+    EXPECT_EQ(form.CppWebBrowser1->View(), nullptr);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(notice); }));
+    const std::string text = gtk_label_get_text(GTK_LABEL(notice));
+    for (const char* part : {"网页引擎的沙箱无法启动", "The web engine's sandbox cannot start",
+                             "bwrap: No permissions to create new namespace (the tests' failing stand-in)",
+                             "kernel.unprivileged_userns_clone", "bubblewrap"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+    const int width = gtk_widget_get_allocated_width(notice);
+    int height = 0;
+    gtk_widget_get_preferred_height_for_width(notice, width, &height, nullptr);
+    EXPECT_LE(width, form.CppWebBrowser1->get_allocated_width());
+    EXPECT_LE(height, form.CppWebBrowser1->get_allocated_height()) << "the whole notice fits in the pane";
+
+    form.Edit2->set_text(site + "/without-sandbox");
+    form.Button3->clicked();
+    RunLoopFor(500ms);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(form.CppWebBrowser1->gobj())), notice) << "still the notice";
+    EXPECT_EQ(form.CppWebBrowser1->View(), nullptr);
+}

@@ -130,10 +130,10 @@ class Desktop:
 class Program:
     """One run of the program; its window is found by its caption."""
 
-    def __init__(self, *args, env=None, cwd=None):
+    def __init__(self, *args, env=None, cwd=None, wrapper=()):
         # What the program writes to standard error is kept, to be shown when it fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([PROGRAM, *args], env=env, cwd=cwd, start_new_session=True,
+        self.process = subprocess.Popen([*wrapper, PROGRAM, *args], env=env, cwd=cwd, start_new_session=True,
                                         stdout=subprocess.PIPE, stderr=self.errors, text=True)
         # Polled rather than "search --sync": xdotool gives up when a window it is
         # looking at disappears, as the windows of an earlier run may.
@@ -263,8 +263,8 @@ class ProgramTest(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.remove)
 
-    def start(self, *args, env=None, cwd=None):
-        program = Program(*args, env=env or self.desktop.env, cwd=cwd)
+    def start(self, *args, env=None, cwd=None, wrapper=()):
+        program = Program(*args, env=env or self.desktop.env, cwd=cwd, wrapper=wrapper)
         self.addCleanup(program.kill)
         return program
 
@@ -473,6 +473,89 @@ class ProgramTest(unittest.TestCase):
                 if users is None:  # with the renderer off nothing builds GL shaders
                     self.assertFalse(os.path.exists(os.path.join(self.desktop.folder, "cache", name, "mesa")))
 
+    def test_every_page_process_runs_in_the_engines_sandbox(self):
+        # Each web content process has a mount namespace of its own, in which
+        # the user's files are not there, a system-call filter and no new
+        # privileges; a page of another site gets a process of its own.
+        planted = os.path.join(self.desktop.env["HOME"], "planted-secret")
+        with open(planted, "w") as secret:
+            secret.write("korvane")
+        before = self.site.count(START_TARGET)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "the start page requested")
+        own_mounts = os.readlink("/proc/self/ns/mnt")
+        for site in (SITE, f"http://localhost:{PORT}"):
+            target = f"/alive/sandboxed-{len(self.site.requests())}"
+            program.set_address(site + target)
+            program.click(BUTTON3)
+            self.assertTrue(Site.wait(lambda: self.site.count(target.replace("/alive/", "/still/") + "?1") == 1),
+                            f"{site}{target} shown")
+            pages = [pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"]
+            self.assertTrue(pages)
+            for pid in pages:
+                with self.subTest(site=site, pid=pid):
+                    with open(f"/proc/{pid}/status") as status:
+                        fields = dict(line.split(":\t", 1) for line in status.read().splitlines() if ":\t" in line)
+                    self.assertEqual(fields["Seccomp"].strip(), "2", "a system-call filter")
+                    self.assertEqual(fields["NoNewPrivs"].strip(), "1")
+                    self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), own_mounts, "a mount namespace of its own")
+                    self.assertFalse(os.path.exists(f"/proc/{pid}/root{planted}"), "the user's file is out of its sight")
+            self.assertTrue(os.path.exists(f"/proc/{program.process.pid}/root{planted}"))
+        self.assertEndsWith0WhenClosed(program)
+
+    def test_another_site_is_served_by_a_new_process_and_the_first_one_goes(self):
+        # A page of 127.0.0.1, then one of localhost, each requesting
+        # /still/NAME?N while it is shown. 127.0.0.1's process goes with its
+        # memory (left to the engine's defaults, it would be kept for minutes in
+        # case the user came back), and the localhost page runs on in another.
+        program = self.start()
+        pages = lambda: {pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"}
+        shown = lambda name: sum(1 for r in self.site.requests() if r[1].startswith(f"/still/{name}?"))
+        program.set_address(f"{SITE}/alive/first-site")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: shown("first-site") >= 2), "the first site's page shown")
+        found = [set()]
+        self.assertTrue(Site.wait(lambda: len(found.__setitem__(0, pages()) or found[0]) == 1, 10),
+                        f"web processes besides the page's: {found[0]}")
+        first = found[0]
+
+        program.set_address(f"http://localhost:{PORT}/alive/second-site")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: shown("second-site") >= 2), "the second site's page shown")
+        self.assertTrue(Site.wait(lambda: not pages() & first, 10), f"the first site's process {first} is still there")
+        so_far = shown("second-site")
+        self.assertTrue(Site.wait(lambda: shown("second-site") >= so_far + 2), "the second site's page runs on")
+        self.assertTrue(pages())
+        self.assertEndsWith0WhenClosed(program)
+
+    def test_where_the_sandbox_cannot_start_no_page_is_shown(self):
+        # bubblewrap fails, as where the kernel allows no user namespaces: the
+        # program keeps running, requests nothing, says why in one line and
+        # ends with 0. The engine's own switch, the user's choice, still runs
+        # pages without the sandbox.
+        if os.geteuid() != 0:
+            self.skipTest("covering bubblewrap needs a mount namespace, which needs root")
+        failing = [os.path.join(HERE, "support", "failing-bwrap")]
+        requests = len(self.site.requests())
+        program = self.start(wrapper=failing)
+        said = lambda: "sandbox cannot start" in program.error_text()
+        self.assertTrue(Site.wait(said), program.error_output())
+        program.set_address(f"{SITE}/without-sandbox")
+        program.click(BUTTON3)
+        self.assertStillNotRequested("/without-sandbox")
+        self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
+        self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(program.error_text().splitlines(),
+                         [f"{os.path.basename(PROGRAM)}: the web engine's sandbox cannot start, so no page is shown: "
+                          "bwrap: No permissions to create new namespace (the tests' failing stand-in)"])
+
+        before = self.site.count(START_TARGET)
+        program = self.start(wrapper=failing, env=dict(self.desktop.env, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1"))
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), program.error_output())
+        self.assertNotIn("sandbox", program.error_text())
+        self.assertEndsWith0WhenClosed(program)
+
     def test_a_page_process_that_cannot_start_is_tried_again_only_for_the_users_next_address(self):
         # With no EGL driver to be found, the engine's page processes end as
         # they start. The start page and then its notice each start one; the
@@ -521,6 +604,8 @@ class ProgramTest(unittest.TestCase):
             ("post-download", True, [], ("/download?posted", post)),
             ("file-chooser", True, [], None),
             ("media", False, [], None),
+            ("auth", False, [], None),                   # the page itself asks for a password
+            ("auth-frames", False, [], None),            # a frame asking for one every 0.5 s
         ]
         work = os.path.join(self.desktop.folder, "work")
         os.makedirs(work)

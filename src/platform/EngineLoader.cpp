@@ -1,6 +1,7 @@
 #include "EngineLoader.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 
 #include "Application.h"
 #include "Exception.h"
+#include "Sandbox.h"
 #include "WebEngine.h"
 
 namespace {
@@ -49,27 +51,36 @@ std::string ModulePath()
     return module;
 }
 
-// On the worker thread: maps the module and the engine's libraries.
+// What the worker found: the module, or why it cannot be loaded, and whether
+// the engine's sandbox can start.
+struct Found {
+    GModule* module = nullptr;
+    std::string failure;
+    std::string sandboxProblem;
+};
+
+// On the worker thread: maps the module and the engine's libraries, while
+// bubblewrap is asked beside it whether the sandbox can start.
 void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
+    auto* found = new Found;
+    SandboxCheck sandbox;
     const std::string path = ModulePath();
     if (path.empty())
-        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s: the program's own file is unknown",
-                                WebEngineModule);
-    else if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL))
-        g_task_return_pointer(task, module, nullptr);
-    else
-        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", g_module_error());
+        found->failure = std::string(WebEngineModule) + ": the program's own file is unknown";
+    else if (!(found->module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL)))
+        found->failure = g_module_error();
+    found->sandboxProblem = sandbox.Problem();
+    g_task_return_pointer(task, found, [](gpointer found) { delete static_cast<Found*>(found); });
 }
 
 // In the main loop, once the worker is done.
 void Loaded(GObject*, GAsyncResult* result, gpointer)
 {
     Loader& loader = TheLoader();
-    GError* error = nullptr;
-    auto* module = static_cast<GModule*>(g_task_propagate_pointer(G_TASK(result), &error));
-    std::string failure = error ? error->message : "";
-    g_clear_error(&error);
+    const std::unique_ptr<Found> found(static_cast<Found*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    GModule* module = found->module;
+    std::string failure = found->failure;
     if (module && !(g_module_symbol(module, "korvane_web_view_new", reinterpret_cast<gpointer*>(&loader.engine.newView)) &&
                     g_module_symbol(module, "korvane_web_view_load_uri", reinterpret_cast<gpointer*>(&loader.engine.loadUri))))
         failure = std::string(WebEngineModule) + ": not the web engine module";
@@ -84,6 +95,12 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         Application->ShowException(failure);
         Application->Terminate();
         return;
+    }
+    loader.engine.sandboxProblem = found->sandboxProblem;
+    if (!found->sandboxProblem.empty()) {
+        gchar* line = g_strdelimit(g_strdup(found->sandboxProblem.c_str()), "\n", ' ');
+        g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
+        g_free(line);
     }
     loader.state = Loader::State::Ready;
     for (const auto& [number, up] : waiting)

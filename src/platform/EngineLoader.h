@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <gtk/gtk.h>
 
@@ -10,10 +11,13 @@
 // When it cannot be loaded, every window goes, the error box says why and the
 // program ends.
 
-// The module's entry points.
+// The module's entry points, and whether pages can be shown at all: where the
+// engine's sandbox cannot start (Sandbox.h), `sandboxProblem` holds bubblewrap's
+// message and no view is to be made.
 struct WebEngine {
     GtkWidget* (*newView)();
     void (*loadUri)(GtkWidget* view, const char* uri);
+    std::string sandboxProblem;
 };
 
 // Runs `up` once the engine is up: at once when it already is (returning 0),

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -51,37 +51,67 @@ const std::string PostSaveNotice =
 // A page whose process holds more than this is left for a new process.
 constexpr long HeavyPageMiB = 512;
 
+// Adds the processes under `pid` to `found`, from the kernel's list of each of
+// its threads' children: the program's own tree, with the engine's sandbox
+// between the program and its page processes, and nothing else on the machine.
+void AddDescendants(const std::string& pid, std::vector<std::string>& found)
+{
+    const std::string tasks = "/proc/" + pid + "/task";
+    GDir* threads = g_dir_open(tasks.c_str(), 0, nullptr);
+    if (!threads)
+        return;
+    while (const char* thread = g_dir_read_name(threads)) {
+        gchar* children = nullptr;
+        if (g_file_get_contents((tasks + "/" + thread + "/children").c_str(), &children, nullptr, nullptr)) {
+            gchar** ids = g_strsplit(g_strstrip(children), " ", -1);
+            for (gchar** id = ids; *id; ++id) {
+                if (!**id)
+                    continue;
+                found.emplace_back(*id);
+                AddDescendants(*id, found);
+            }
+            g_strfreev(ids);
+        }
+        g_free(children);
+    }
+    g_dir_close(threads);
+}
+
 // The resident memory of this program's web content processes. The pane's
 // process is among them; the engine gives no other way to find it.
 long WebProcessesResidentMiB()
 {
+    std::vector<std::string> processes;
+    AddDescendants(std::to_string(getpid()), processes);
     long pages = 0;
-    GDir* processes = g_dir_open("/proc", 0, nullptr);
-    if (!processes)
-        return 0;
-    while (const char* name = g_dir_read_name(processes)) {
-        if (!g_ascii_isdigit(name[0]))
-            continue;
-        const std::string folder = std::string("/proc/") + name;
-        gchar* stat = nullptr;
+    for (const std::string& pid : processes) {
+        gchar* command = nullptr;
         gchar* statm = nullptr;
-        // "pid (command) state parent ...": the command may hold spaces and parentheses.
-        const char* command = nullptr;
-        const char* end = nullptr;
-        char state = 0;
-        long parent = 0, size = 0, resident = 0;
-        if (g_file_get_contents((folder + "/stat").c_str(), &stat, nullptr, nullptr) &&
-            (command = strchr(stat, '(')) && (end = strrchr(stat, ')')) &&
-            std::string_view(command + 1, end - command - 1) == "WebKitWebProces" &&
-            sscanf(end + 1, " %c %ld", &state, &parent) == 2 && parent == getpid() &&
-            g_file_get_contents((folder + "/statm").c_str(), &statm, nullptr, nullptr) &&
+        long size = 0, resident = 0;
+        if (g_file_get_contents(("/proc/" + pid + "/comm").c_str(), &command, nullptr, nullptr) &&
+            g_str_equal(g_strchomp(command), "WebKitWebProces") &&
+            g_file_get_contents(("/proc/" + pid + "/statm").c_str(), &statm, nullptr, nullptr) &&
             sscanf(statm, "%ld %ld", &size, &resident) == 2)
             pages += resident;
         g_free(statm);
-        g_free(stat);
+        g_free(command);
     }
-    g_dir_close(processes);
     return pages * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// The site an address belongs to, as the engine divides pages among processes:
+// its scheme and registrable domain (the host itself for an address by number
+// or a name with no public suffix).
+std::string SiteOf(const char* uri)
+{
+    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    if (!parsed)
+        return {};
+    const char* host = g_uri_get_host(parsed);
+    const char* domain = host ? soup_tld_get_base_domain(host, nullptr) : nullptr;
+    std::string site = std::string(g_uri_get_scheme(parsed)) + "://" + (domain ? domain : host ? host : "");
+    g_uri_unref(parsed);
+    return site;
 }
 
 // What the pane knows about its page beyond what the engine keeps.
@@ -96,6 +126,7 @@ struct Guard {
     gint64 lastDialog = 0;
     bool dialogsMuted = false;  // for the rest of this page
     GtkWidget* chooser = nullptr;
+    std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
     std::string leavingFor;     // the user's address, until it commits or fails
     std::string afterNotice;    // the user's address, to load once the notice is up
     bool retried = false;       // that address was loaded again after its process was ended
@@ -111,6 +142,7 @@ struct Guard {
 
     ~Guard()
     {
+        CancelAsking();
         StopWatching();
         if (turn)
             g_source_remove(turn);
@@ -148,6 +180,15 @@ struct Guard {
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     }
 
+    // Cancels the page's requests for a password; the engine's dialogs go with them.
+    void CancelAsking()
+    {
+        for (WebKitAuthenticationRequest* request : std::exchange(asking, {})) {
+            webkit_authentication_request_cancel(request);
+            g_object_unref(request);
+        }
+    }
+
     void StopWatching()
     {
         if (pingTimer)
@@ -163,6 +204,7 @@ struct Guard {
     {
         CloseDialog();
         CloseChooser();
+        CancelAsking();
         dialogsInARow = 0;
         dialogsMuted = false;
     }
@@ -269,10 +311,13 @@ void Load(Guard& guard, const char* uri)
     guard.approvedUri = uri;
     guard.CloseDialog();
     guard.CloseChooser();
-    // A pane that has loaded nothing yet has no process to weigh.
-    if (webkit_web_view_get_uri(guard.view) && WebProcessesResidentMiB() > HeavyPageMiB) {
+    guard.CancelAsking();
+    // A pane that has loaded nothing yet has no process to weigh, and one that
+    // goes to another site gets a new process anyway.
+    const char* shown = webkit_web_view_get_uri(guard.view);
+    if (shown && SiteOf(shown) == SiteOf(uri) && WebProcessesResidentMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
-        // left; a heavy one is left for a new process instead.
+        // left for one of the same site; a heavy one is left for a new process instead.
         guard.replacing = true;
         webkit_web_view_terminate_web_process(guard.view);
         return;
@@ -400,6 +445,14 @@ gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Guard* guard)
         return AnswerUnseen(dialog);
     }
     return FALSE;  // the engine shows it inside the pane
+}
+
+// A page's or a frame's request for a password shows in the engine's dialog
+// inside the pane, which the user's address closes (Guard::CancelAsking).
+gboolean Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Guard* guard)
+{
+    guard->asking.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
+    return FALSE;
 }
 
 // --- the desktop, only on the user's press ---
@@ -579,6 +632,7 @@ void GuardPage(WebKitWebView* view)
     g_signal_connect(view, "create", G_CALLBACK(CreateWindow), guard);
     g_signal_connect(view, "context-menu", G_CALLBACK(ContextMenu), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(ScriptDialog), guard);
+    g_signal_connect(view, "authenticate", G_CALLBACK(Authenticate), guard);
     g_signal_connect(view, "load-changed", G_CALLBACK(LoadChanged), guard);
     g_signal_connect(view, "load-failed", G_CALLBACK(LoadFailed), guard);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(ProcessTerminated), guard);

@@ -11,7 +11,8 @@
 //   such a press too. A POST that wants a new window loads in the pane itself,
 //   with its data; a POST whose answer is a file to save is refused with a
 //   notice in the pane.
-// - The user's address always wins: it closes the page's dialog and file chooser,
+// - The user's address always wins: it closes the page's dialog, its requests
+//   for a password (from the page or its frames) and its file chooser,
 //   answers a leave-page prompt with "leave", and when the web content process
 //   does not answer within a moment, ends it, says so in the pane and loads the
 //   address in a new one.
@@ -20,7 +21,8 @@
 //   Its file chooser is a window of its own that leaves the main window usable.
 // - A dead web process, or one that went past its memory limit, leaves a notice
 //   in the pane; the next address loads as usual. The user's address leaves a
-//   heavy page for a new process, so that the page's memory is given back.
+//   heavy page for a new process, so that the page's memory is given back (for
+//   another site the engine starts a new one anyway).
 void GuardPage(WebKitWebView* view);
 
 // Loads `uri` in the view's top-level frame for the user (see above). At

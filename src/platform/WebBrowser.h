@@ -15,7 +15,8 @@ typedef struct _WebKitWebView WebKitWebView;
 // the engine module's (WebEngine.h). The pane takes addresses from the start:
 // those asked for before the engine is up are loaded once it is, in the order
 // asked (the engine module sees that each is requested), and the pane ends on
-// the last.
+// the last. Where the engine's sandbox cannot start, the pane shows a notice
+// saying why, and no page.
 class TCppWebBrowser : public Gtk::EventBox {
 public:
     TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>& builder);
@@ -27,7 +28,8 @@ public:
     // about the load is reported back.
     void Navigate(const Glib::ustring& address);
 
-    // The engine's view, once the engine is up; null before.
+    // The engine's view, once the engine is up; null before, and where the
+    // sandbox cannot start.
     WebKitWebView* View() const { return reinterpret_cast<WebKitWebView*>(view_); }
 
 private:

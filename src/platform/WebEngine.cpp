@@ -56,8 +56,10 @@ bool HasRenderNode()
     return found;
 }
 
-// One engine context for the program: cookies and cache kept between runs in
-// the standard per-user places (see KeepCookies); a memory limit for each web
+// One engine context for the program: every page's process in the engine's
+// sandbox, and a process of its own for each site, which goes with its memory
+// when the pane leaves the site; cookies and cache kept between runs in the
+// standard per-user places (see SetUpStorage); a memory limit for each web
 // content process; downloads never saved behind the user's back.
 WebKitWebContext* SharedContext()
 {
@@ -70,6 +72,13 @@ WebKitWebContext* SharedContext()
         // engine's processes. A value the user set stays.
         if (!HasRenderNode())
             g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+        // With the web browser's cache model the engine keeps the process of a
+        // site the pane has left for minutes, memory and all, in case the user
+        // comes back; with this one it goes with the page, and the engine's
+        // caches hold a moderate number of resources. The model is the same for
+        // every context, and read when one is made: so it is set before the
+        // program's own context is made, through the engine's default one.
+        webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         const std::string data = PrivateFolder(g_get_user_data_dir());
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
         KeepLibraryFilesInside(cache);
@@ -79,7 +88,11 @@ WebKitWebContext* SharedContext()
         webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
         auto* shared = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", storage,
-                                                       "memory-pressure-settings", memory, nullptr));
+                                                       "memory-pressure-settings", memory,
+                                                       "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
+        // The pages need no path of the user's: cookies and cache are the
+        // network process's, which the engine leaves outside the sandbox.
+        webkit_web_context_set_sandbox_enabled(shared, TRUE);
         webkit_memory_pressure_settings_free(memory);
         g_object_unref(storage);
 
@@ -97,23 +110,30 @@ WebKitWebContext* SharedContext()
     return context;
 }
 
-// Keeps the context's cookies in an SQLite file in the program's data folder.
+// What the context keeps, and what it refuses to keep or send:
+// - cookies, in an SQLite file in the program's data folder;
+// - no cookie from a third party (the engine's own default, set so that it stays);
+// - the engine's tracking prevention on;
+// - no password or other HTTP credential written to the desktop's keyring.
 // Done once, when the first view exists and before it loads anything: setting
 // the storage starts the network process, and started while the context is
 // being created, that process competes with it for the processor and delays
 // the first page.
-void KeepCookies(WebKitWebContext* context)
+void SetUpStorage(WebKitWebContext* context)
 {
-    static const bool kept = [context] {
+    static const bool done = [context] {
         WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(context);
-        gchar* cookies =
+        WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(storage);
+        gchar* file =
             g_build_filename(webkit_website_data_manager_get_base_data_directory(storage), "cookies.sqlite", nullptr);
-        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(storage), cookies,
-                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        g_free(cookies);
+        webkit_cookie_manager_set_persistent_storage(cookies, file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        g_free(file);
+        webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+        webkit_website_data_manager_set_itp_enabled(storage, TRUE);
+        webkit_website_data_manager_set_persistent_credential_storage_enabled(storage, FALSE);
         return true;
     }();
-    (void)kept;
+    (void)done;
 }
 
 } // namespace
@@ -122,7 +142,7 @@ GtkWidget* korvane_web_view_new()
 {
     WebKitWebContext* context = SharedContext();
     GtkWidget* view = webkit_web_view_new_with_context(context);
-    KeepCookies(context);
+    SetUpStorage(context);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (!HasRenderNode())
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

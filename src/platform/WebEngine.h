@@ -9,13 +9,16 @@
 // comes up beside it. These are the module's only entry points.
 //
 // What the pane's view does beyond what WebKit does by itself:
+// - Every page runs in the engine's sandbox, in a process for its site alone
+//   (the program checks first that the sandbox can start: Sandbox.h).
 // - A page stays inside the pane, reaches the desktop only on the user's press,
 //   and never holds back the user's next address (PageGuard.h).
 // - On a machine without a GPU, pages are drawn by the engine's CPU painter
 //   instead of GL compositing on a software rasterizer.
 // - Cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
 //   folder named after the program that only its owner can read; the libraries
-//   under the engine keep their files in the latter too.
+//   under the engine keep their files in the latter too. No third-party
+//   cookie and no HTTP credential is kept, and tracking prevention is on.
 // - Each web content process has a memory limit; a dead one leaves a notice.
 inline constexpr char WebEngineModule[] = "libkorvane-webengine.so";
 

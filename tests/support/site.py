@@ -11,6 +11,8 @@ The line "READY" is written once the port is listening.
 
 A few paths behave differently, for the tests of the web pane:
   /set-cookie          sets the cookie "visitor=korvane-test" for a day
+  /set-cookie?name=N   sets the cookie "N=korvane-test" for a day
+  /frame?to=X          a page that shows X in a frame
   /download            answers with Content-Disposition: attachment
   /disposition?value=V answers with Content-Disposition: V
   /binary              answers with a type no browser shows
@@ -23,6 +25,7 @@ A few paths behave differently, for the tests of the web pane:
                        /still/NAME?COUNT every 200 ms
   /hostile/NAME        a hostile page (HOSTILE below); its click target fills
                        its top-left corner too
+  /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /favicon.ico         404, so that no test depends on an icon
 A POST is answered as a GET of the same path would be.
 """
@@ -88,6 +91,8 @@ HOSTILE = {
                       "</form>", "click.onclick = () => document.forms[0].submit();"),
     "file-chooser": ('<input type="file" style="position: absolute; width: 300px; height: 150px">', ""),
     "media": ('<audio src="/sound.wav" autoplay></audio><video src="/sound.wav" autoplay></video>', ""),
+    "auth-frames": ("", 'let n = 0; setInterval(() => { const f = document.createElement("iframe");'
+                        ' f.src = "/auth?frame=" + n++; document.body.appendChild(f); }, 500);'),
     "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
                    " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
                    ' document.title = "allocated " + mb; }, 0);'),
@@ -126,7 +131,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
             return
         if url.path == "/set-cookie":
-            headers["Set-Cookie"] = "visitor=korvane-test; Max-Age=86400; Path=/"
+            name = urllib.parse.parse_qs(url.query).get("name", ["visitor"])[0]
+            headers["Set-Cookie"] = f"{name}=korvane-test; Max-Age=86400; Path=/"
         if url.path == "/download":
             headers["Content-Disposition"] = 'attachment; filename="report.html"'
         if url.path == "/disposition":
@@ -135,7 +141,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Type"] = "application/x-korvane-test"
         if url.path == "/slow":
             time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
-        if url.path == "/new-window":
+        status = 200
+        if url.path in ("/auth", "/hostile/auth"):
+            status = 401
+            headers["WWW-Authenticate"] = 'Basic realm="korvane"'
+        if url.path == "/frame":
+            body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
+        elif url.path == "/new-window":
             body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
         elif url.path == "/sound.wav":
             headers["Content-Type"] = "audio/wav"
@@ -153,7 +165,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = PAGE.format(target=html.escape(self.path))
         if isinstance(body, str):
             body = body.encode()
-        self.send_response(200)
+        self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))

@@ -1,0 +1,62 @@
+#include "Sandbox.h"
+
+#include <cstring>
+
+namespace {
+
+// Where Debian's engine runs bubblewrap and the D-Bus proxy from.
+constexpr char Bubblewrap[] = "/usr/bin/bwrap";
+constexpr char DBusProxy[] = "/usr/bin/xdg-dbus-proxy";
+
+bool TurnedOffByTheUser()
+{
+    const char* off = g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    return off && std::strcmp(off, "0") != 0;
+}
+
+} // namespace
+
+SandboxCheck::SandboxCheck()
+{
+    if (TurnedOffByTheUser())
+        return;
+    // The namespaces the engine asks for, around the proxy it starts in one.
+    const char* const argv[] = {Bubblewrap, "--die-with-parent", "--unshare-pid", "--unshare-uts", "--unshare-net",
+                                "--unshare-ipc", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--",
+                                DBusProxy, "--version", nullptr};
+    GError* error = nullptr;
+    check_ = g_subprocess_newv(argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                               &error);
+    if (!check_) {
+        failure_ = error->message;
+        g_error_free(error);
+    }
+}
+
+SandboxCheck::~SandboxCheck()
+{
+    g_clear_object(&check_);
+}
+
+std::string SandboxCheck::Problem()
+{
+    if (!check_)
+        return failure_;
+    char* said = nullptr;
+    GError* error = nullptr;
+    if (!g_subprocess_communicate_utf8(check_, nullptr, nullptr, nullptr, &said, &error)) {
+        std::string problem = error->message;
+        g_error_free(error);
+        return problem;
+    }
+    std::string problem;
+    if (!g_subprocess_get_successful(check_)) {
+        problem = said ? g_strstrip(said) : "";
+        if (problem.empty())
+            problem = std::string(Bubblewrap) + " ended with status " +
+                      std::to_string(g_subprocess_get_if_exited(check_) ? g_subprocess_get_exit_status(check_)
+                                                                         : 128 + g_subprocess_get_term_sig(check_));
+    }
+    g_free(said);
+    return problem;
+}

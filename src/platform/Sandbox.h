@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include <gio/gio.h>
+
+// The web engine runs every page's process in a sandbox that bubblewrap makes:
+// namespaces of its own (mounts, processes, network), a system-call filter and
+// no new privileges, reached through a D-Bus proxy. Where bubblewrap cannot
+// make one (user namespaces not allowed, bubblewrap or the proxy missing), the
+// engine ends the whole program as soon as it starts a page's process. So the
+// program asks bubblewrap first, for a sandbox like the engine's, and where it
+// cannot start shows no page at all: never one unconfined.
+//
+// The engine's own switch, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS, set to
+// anything but 0, turns the sandbox off; that is the user's choice, and then
+// nothing is asked.
+class SandboxCheck {
+public:
+    // Starts asking, and returns at once.
+    SandboxCheck();
+    ~SandboxCheck();
+    SandboxCheck(const SandboxCheck&) = delete;
+    SandboxCheck& operator=(const SandboxCheck&) = delete;
+
+    // Waits for the answer: empty when the sandbox can start (or is turned
+    // off), otherwise bubblewrap's own message.
+    std::string Problem();
+
+private:
+    GSubprocess* check_ = nullptr;
+    std::string failure_;  // starting the check failed
+};
