@@ -233,6 +233,12 @@ MILESTONES = [("display", "libraries loaded, display connected"),
               ("painted", "first frame of the page"), ("loaded", "load event")]
 
 
+def executed(call, program):
+    """Whether the traced `call` is an execve of `program` itself (not of
+    bubblewrap, which has the program among its arguments)."""
+    return call.startswith('execve("') and call.split('"')[1].endswith("/" + program)
+
+
 def timeline(site, name, command, trace_file):
     """One start traced from outside (strace, stopping only at the calls it
     records): each milestone's time in ms from the program's exec."""
@@ -244,6 +250,7 @@ def timeline(site, name, command, trace_file):
         time.sleep(1)
     wall = {}  # milestone: wall-clock seconds
     program = None
+    web = set()  # the web processes' ids
     for line in open(trace_file):
         pid, when, call = line.split(None, 2)
         when = float(when)
@@ -255,11 +262,12 @@ def timeline(site, name, command, trace_file):
             wall.setdefault("display", when)
         elif "libkorvane-webengine" in call:
             wall.setdefault("module", when)
-        elif call.startswith("execve(") and "WebKitNetworkProcess" in call:
+        elif executed(call, "WebKitNetworkProcess"):
             wall.setdefault("network", when)
-        elif call.startswith("execve(") and "WebKitWebProcess" in call:
+        elif executed(call, "WebKitWebProcess"):
             wall.setdefault("web", when)
-        elif "injected-bundle" in call:
+            web.add(pid)
+        elif "injected-bundle" in call and pid in web:  # bubblewrap opens it too, to bind it in the sandbox
             wall.setdefault("bundle", when)
     times = {key: (value - wall["exec"]) * 1000 for key, value in wall.items() if key != "exec"}
     to_exec = lambda mono_ns: ((mono_ns + wall_minus_mono) / 1e9 - wall["exec"]) * 1000
