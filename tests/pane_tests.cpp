@@ -509,8 +509,6 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
     EXPECT_STRNE(webkit_web_view_get_title(View()), "typed script");
 }
 
-} // namespace
-
 // A page that asks for a password, itself or from frames, never holds the
 // pane: the user's next address loads within two seconds and the engine's
 // password dialog goes with the page.
@@ -602,3 +600,5 @@ TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(form.CppWebBrowser1->gobj())), notice) << "still the notice";
     EXPECT_EQ(form.CppWebBrowser1->View(), nullptr);
 }
+
+} // namespace

@@ -95,6 +95,10 @@ class Site:
     def count(self, target, host=None):
         return sum(1 for r in self.requests() if r[1] == target and (host is None or r[2] == host))
 
+    def still(self, name):
+        """How often the page /alive/NAME has asked for /still/NAME?N while shown."""
+        return sum(1 for r in self.requests() if r[1].startswith(f"/still/{name}?"))
+
     @staticmethod
     def wait(condition, timeout=20):
         deadline = time.monotonic() + timeout
@@ -181,6 +185,10 @@ class Program:
         self.keys("ctrl+a", "BackSpace")
         if text:
             self.type(text)
+
+    def web_processes(self):
+        """The engine's web content processes in the program's tree."""
+        return {pid for pid in descendants(self.process.pid) if command_of(pid) == "WebKitWebProces"}
 
     def visible_windows(self, caption=None):
         name = "^" + caption + "$" if caption else "."
@@ -464,9 +472,9 @@ class ProgramTest(unittest.TestCase):
                 count = self.site.count(START_TARGET)
                 program = self.start(env=env)
                 self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
-                pages = [pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"]
+                pages = program.web_processes()
                 self.assertEqual(len(pages), 1)
-                with open(f"/proc/{pages[0]}/environ", "rb") as environ:
+                with open(f"/proc/{pages.pop()}/environ", "rb") as environ:
                     values = dict(item.split(b"=", 1) for item in environ.read().split(b"\0") if b"=" in item)
                 self.assertEqual(values.get(b"WEBKIT_DISABLE_DMABUF_RENDERER"), expected.encode())
                 self.assertEndsWith0WhenClosed(program)
@@ -485,12 +493,11 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "the start page requested")
         own_mounts = os.readlink("/proc/self/ns/mnt")
         for site in (SITE, f"http://localhost:{PORT}"):
-            target = f"/alive/sandboxed-{len(self.site.requests())}"
-            program.set_address(site + target)
+            name = f"sandboxed-{len(self.site.requests())}"
+            program.set_address(f"{site}/alive/{name}")
             program.click(BUTTON3)
-            self.assertTrue(Site.wait(lambda: self.site.count(target.replace("/alive/", "/still/") + "?1") == 1),
-                            f"{site}{target} shown")
-            pages = [pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"]
+            self.assertTrue(Site.wait(lambda: self.site.still(name) >= 2), f"{site}/alive/{name} shown")
+            pages = program.web_processes()
             self.assertTrue(pages)
             for pid in pages:
                 with self.subTest(site=site, pid=pid):
@@ -509,23 +516,25 @@ class ProgramTest(unittest.TestCase):
         # memory (left to the engine's defaults, it would be kept for minutes in
         # case the user came back), and the localhost page runs on in another.
         program = self.start()
-        pages = lambda: {pid for pid in descendants(program.process.pid) if command_of(pid) == "WebKitWebProces"}
-        shown = lambda name: sum(1 for r in self.site.requests() if r[1].startswith(f"/still/{name}?"))
         program.set_address(f"{SITE}/alive/first-site")
         program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: shown("first-site") >= 2), "the first site's page shown")
-        found = [set()]
-        self.assertTrue(Site.wait(lambda: len(found.__setitem__(0, pages()) or found[0]) == 1, 10),
-                        f"web processes besides the page's: {found[0]}")
-        first = found[0]
+        self.assertTrue(Site.wait(lambda: self.site.still("first-site") >= 2), "the first site's page shown")
+        first = set()
+
+        def only_the_pages():
+            first.clear()
+            first.update(program.web_processes())
+            return len(first) == 1
+        self.assertTrue(Site.wait(only_the_pages, 10), f"web processes besides the page's: {first}")
 
         program.set_address(f"http://localhost:{PORT}/alive/second-site")
         program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: shown("second-site") >= 2), "the second site's page shown")
-        self.assertTrue(Site.wait(lambda: not pages() & first, 10), f"the first site's process {first} is still there")
-        so_far = shown("second-site")
-        self.assertTrue(Site.wait(lambda: shown("second-site") >= so_far + 2), "the second site's page runs on")
-        self.assertTrue(pages())
+        self.assertTrue(Site.wait(lambda: self.site.still("second-site") >= 2), "the second site's page shown")
+        self.assertTrue(Site.wait(lambda: not program.web_processes() & first, 10),
+                        f"the first site's process {first} is still there")
+        so_far = self.site.still("second-site")
+        self.assertTrue(Site.wait(lambda: self.site.still("second-site") >= so_far + 2), "the second site's page runs on")
+        self.assertTrue(program.web_processes())
         self.assertEndsWith0WhenClosed(program)
 
     def test_where_the_sandbox_cannot_start_no_page_is_shown(self):

@@ -9,22 +9,6 @@
 #include "EngineLoader.h"
 #include "Scaling.h"
 
-TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
-{
-    // Like the engine's own control, the pane is as large as its extent at the screen's density.
-    g_object_set_data(G_OBJECT(gobj()), SizeFollowsDensity, GINT_TO_POINTER(1));
-    waiting_ = WhenEngineUp([this](const WebEngine& engine) {
-        waiting_ = 0;
-        AttachView(engine);
-    });
-}
-
-TCppWebBrowser::~TCppWebBrowser()
-{
-    if (waiting_)
-        CancelWhenEngineUp(waiting_);
-}
-
 namespace {
 
 // What the pane says where the engine's sandbox cannot start (`problem` is
@@ -43,6 +27,22 @@ std::string SandboxNotice(const std::string& problem)
 }
 
 } // namespace
+
+TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
+{
+    // Like the engine's own control, the pane is as large as its extent at the screen's density.
+    g_object_set_data(G_OBJECT(gobj()), SizeFollowsDensity, GINT_TO_POINTER(1));
+    waiting_ = WhenEngineUp([this](const WebEngine& engine) {
+        waiting_ = 0;
+        AttachView(engine);
+    });
+}
+
+TCppWebBrowser::~TCppWebBrowser()
+{
+    if (waiting_)
+        CancelWhenEngineUp(waiting_);
+}
 
 void TCppWebBrowser::AttachView(const WebEngine& engine)
 {
