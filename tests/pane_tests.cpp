@@ -556,6 +556,10 @@ TEST_F(PaneTest, CookiesFromThirdPartiesAreRefused)
         const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
         Enter(other + check);
         EXPECT_TRUE(Site().WaitFor(check));
+        // Loaded to the end before the next address: when a load to another
+        // site is cut short while its new process takes over, the engine's
+        // is-loading stays set through the next page, until the one after.
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == other + check && !webkit_web_view_is_loading(View()); }));
         for (const auto& request : Site().Requests())
             if (request.target == check)
                 return request.cookie;
