@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and
 # any named as arguments (the benchmark's peers), when any is missing. Quiet
-# when everything is there. Uses sudo when not root.
+# when everything is there. Uses sudo when not root; without it, names the
+# missing packages and the command that installs them, and stops.
 #   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
@@ -27,17 +28,30 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
+else
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root, then run this again:" >&2
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
 echo "Installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 # Another apt (a desktop's updater, just after boot) may hold the locks: wait
-# for it, up to ten minutes, rather than fail.
+# for it, up to ten minutes, rather than fail. apt waits for the package
+# database's lock itself, but not for that of the package lists. Any other
+# failure is apt's own, and apt says what it is.
 wait_lock=(-o DPkg::Lock::Timeout=600)
-for attempt in $(seq 60); do
-  "${sudo[@]}" apt-get "${wait_lock[@]}" update -q >/dev/null && break
-  [ "$attempt" -lt 60 ] || exit 1
-  echo "apt-get update failed (another apt running?); trying again in 10 s" >&2
-  sleep 10
+for attempt in $(seq 120); do
+  if errors=$("${sudo[@]}" apt-get "${wait_lock[@]}" update -qq 2>&1 >/dev/null); then break; fi
+  if ! grep -q "Could not get lock" <<<"$errors" || [ "$attempt" -eq 120 ]; then
+    echo "$errors" >&2
+    exit 1
+  fi
+  [ "$attempt" -gt 1 ] || echo "Waiting for another apt to finish" >&2
+  sleep 5
 done
 "${sudo[@]}" apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -7,27 +7,30 @@
 #   scripts/with-display.sh COMMAND [ARG...]
 set -euo pipefail
 
-display=""
-for n in $(seq 70 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "with-display: no free display number" >&2; exit 1; }
-
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
-Xvfb "$display" -screen 0 "${KORVANE_SCREEN:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 wm=""
 bus=""
+xvfb=""
 cleanup() {
   [ -n "$bus" ] && kill "$bus" 2>/dev/null
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$runtime"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+# Xvfb picks a free display itself and writes its number once it accepts
+# connections, so two suites started at once never race for one.
+exec {ready}<> <(:)
+Xvfb -displayfd "$ready" -screen 0 "${KORVANE_SCREEN:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+number=""
+read -r -t 30 number <&"$ready" || true
+exec {ready}>&-
+[ -n "$number" ] || { echo "with-display: Xvfb did not start" >&2; exit 1; }
+display=":$number"
 
 export DISPLAY=$display XDG_RUNTIME_DIR=$runtime NO_AT_BRIDGE=1
 if [ -z "${KORVANE_NO_WM:-}" ]; then
