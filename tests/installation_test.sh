@@ -33,7 +33,8 @@ check "the manual page reads without warnings" test -z "$(LC_ALL=C.UTF-8 MANWIDT
 check "the copyright file: the MIT (Expat) licence of The Korvane authors" \
   grep -qzE "Copyright: [0-9]+ The Korvane authors.*License: Expat" "$usr/share/doc/korvane/copyright"
 check "the change log" test -f "$usr/share/doc/korvane/changelog.gz"
-check "nothing else is installed" test "$(find "$root/dest" -type f | wc -l)" -eq 16
+files=$(find "$root/dest" -type f | wc -l)
+check "nothing else is installed" test "$files" -eq 15 -o \( "$files" -eq 16 -a -f "$usr/share/lintian/overrides/korvane" \)
 check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
 check "the metainfo, the copyright file and LICENSE name the same licence" \
@@ -68,13 +69,15 @@ expected = sys.argv[2] != "Debug"
 sys.exit(0 if commands and all(f == expected for f in fortified) else 1)
 PY
 
-# The installed program runs on its own: its window appears and it ends with status 0.
-mv "$build" "$build.hidden"
-trap 'mv "$build.hidden" "$build"; rm -rf "$root"' EXIT
-check "the installed program starts, shows its window and exits with 0" \
-  "$(dirname "$0")/../scripts/screenshot.sh" "$exe" "$root/shot.png" 1
-mv "$build.hidden" "$build"
-trap 'rm -rf "$root"' EXIT
+# The installed program runs on its own: its window appears and it ends with
+# status 0, in a mount namespace of its own where the build tree is covered by
+# an empty folder (the tree itself stays as it is, whatever ends this test).
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
+check "the installed program starts without the build tree, shows its window and exits with 0" \
+  unshare --mount --propagation private "${as_root[@]}" sh -c \
+  'mount -t tmpfs -o size=1m,mode=0755 korvane-no-build "$1" && test ! -e "$1/CMakeCache.txt" && exec "$2" "$3" "$4" 1' \
+  sh "$build" "$(dirname "$0")/../scripts/screenshot.sh" "$exe" "$root/shot.png"
 
 # Without its module, the program shows why in the error box and ends with 0
 # once the box is closed.
@@ -106,12 +109,12 @@ check "the package depends on a font with the Chinese glyphs" \
 for sandbox in bubblewrap xdg-dbus-proxy; do
   check "the package depends on $sandbox, for the web engine's sandbox" grep -qE "(^|, )$sandbox(,|$)" <<<"$depends"
 done
-check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq 16
+check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq "$files"
 check "the package's program and module are stripped" \
   bash -c "dpkg-deb -x '$deb' '$root/unpacked' && ! file \$(find '$root/unpacked' -name korvane -type f -o -name '*.so') | grep -q 'not stripped'"
-lint=$(lintian "$deb" 2>&1 | grep -E "^[EW]: " || true)
+lint=$(lintian --info "$deb" 2>&1 | grep -E "^[EW]: |(unused|mismatched)-override" || true)
 [ -z "$lint" ] || echo "$lint"
-check "lintian reports no errors and no warnings" test -z "$lint"
+check "lintian reports no errors, no warnings and no override that matches nothing" test -z "$lint"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
