@@ -18,6 +18,7 @@
 #include "Input.h"
 #include "Loop.h"
 #include "Pane.h"
+#include "Stderr.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
@@ -372,6 +373,9 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
 // pane says so and the next address loads. Leaving a heavy page gives its memory back.
 TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
 {
+    // The engine's own line when it ends a page's process; that process starts
+    // after this, when the heavy page is left for a new one.
+    CapturedStderr engineSays;
     const auto heavy = [&](int megabytes) {
         Enter(site + "/hostile/memory?mb=" + std::to_string(megabytes));
         return RunLoopUntil([&] { return Title() == "allocated " + std::to_string(megabytes); }, 60s);
@@ -381,14 +385,18 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     ASSERT_TRUE(WaitUntilLoaded());
     RunLoopFor(1s);
     const long before = TreePssMiB();
-    ASSERT_TRUE(heavy(1024));
+    // Heavier than the rule's threshold, below the limit: 320 MiB of its own
+    // besides what a fresh page process holds.
+    constexpr int heavyPage = 320;
+    static_assert(heavyPage > TEST_HEAVY_PAGE_MIB && heavyPage + 120 < TEST_PAGE_LIMIT_MIB);
+    ASSERT_TRUE(heavy(heavyPage));
     const long during = TreePssMiB();
     Enter(site + "/after-heavy");
     ASSERT_TRUE(Site().WaitFor("/after-heavy"));
     long after = 0;
-    EXPECT_TRUE(RunLoopUntil([&] { return (after = TreePssMiB()) < before + 150; }, 20s))
+    EXPECT_TRUE(RunLoopUntil([&] { return (after = TreePssMiB()) < before + heavyPage / 2; }, 20s))
         << "before " << before << " MiB, with the heavy page " << during << " MiB, after leaving it " << after << " MiB";
-    EXPECT_GT(during, before + 900);
+    EXPECT_GT(during, before + heavyPage * 9 / 10);
     RecordProperty("pss_before_mib", static_cast<int>(before));
     RecordProperty("pss_heavy_mib", static_cast<int>(during));
     RecordProperty("pss_after_mib", static_cast<int>(after));
@@ -404,12 +412,13 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
                                           }),
                                           &ending);
     const auto started = std::chrono::steady_clock::now();
-    heavy(3072);  // ends with the process, or finishes and is ended soon after
+    Enter(site + "/hostile/memory?mb=" + std::to_string(2 * TEST_PAGE_LIMIT_MIB));
     EXPECT_TRUE(RunLoopUntil([&] { return ending.ended; }, 60s)) << "the page went past the limit and kept its process";
     g_signal_handler_disconnect(View(), watch);
     RecordProperty("limit_reached_after_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - started).count()));
     EXPECT_EQ(ending.reason, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
+    EXPECT_NE(engineSays.Take().find("Unable to shrink memory footprint"), std::string::npos);
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows the notice";
     Enter(site + "/after-limit");
     ASSERT_TRUE(Site().WaitFor("/after-limit"));

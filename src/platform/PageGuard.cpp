@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Address.h"
+#include "EngineLimits.h"
 #include "Shell.h"
 
 namespace {
@@ -47,9 +48,6 @@ const std::string RefusedNotice =
 const std::string PostSaveNotice =
     Notice("此网页提交表单后要求保存文件，本程序不保存这类文件。",
            "The page answered a form with a file to save; files sent in answer to a form are not saved.");
-
-// A page whose process holds more than this is left for a new process.
-constexpr long HeavyPageMiB = 512;
 
 // Adds the processes under `pid` to `found`, from the kernel's list of each of
 // its threads' children: the program's own tree, with the engine's sandbox

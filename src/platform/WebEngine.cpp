@@ -5,13 +5,10 @@
 #include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
+#include "EngineLimits.h"
 #include "PageGuard.h"
 
 namespace {
-
-// Above this the web content process is ended and the pane shows the crash
-// notice; a heavy real page stays well below it (the README has the figures).
-constexpr unsigned PageMemoryLimitMiB = 2048;
 
 // A per-user folder named after the program, readable by its owner alone.
 std::string PrivateFolder(const char* base)
@@ -87,6 +84,9 @@ WebKitWebContext* SharedContext()
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+        // Measured every second rather than the engine's thirty: a page that
+        // takes gigabytes in a few seconds is ended near its limit, not far past it.
+        webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
         auto* shared = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", storage,
                                                        "memory-pressure-settings", memory,
                                                        "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
