@@ -40,6 +40,17 @@ protected:
         form.Button3->clicked();
     }
 
+    // How many of the engine's dialogs (a page's, or its request for a
+    // password) show over the page: the view's children that are visible.
+    int DialogsShown()
+    {
+        int shown = 0;
+        gtk_container_forall(GTK_CONTAINER(View()), [](GtkWidget* child, gpointer count) {
+            *static_cast<int*>(count) += gtk_widget_get_visible(child);
+        }, &shown);
+        return shown;
+    }
+
     std::string Title() { return webkit_web_view_get_title(View()) ? webkit_web_view_get_title(View()) : ""; }
 
     std::string Uri() { return webkit_web_view_get_uri(View()) ? webkit_web_view_get_uri(View()) : ""; }
@@ -542,12 +553,51 @@ TEST_F(PaneTest, APageAskingForAPasswordNeverHoldsThePane)
         EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
         EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + after && Title() == "Test page"; }, 5s));
         g_signal_handler_disconnect(View(), watch);
-        int shown = 0;  // the engine's dialogs are the view's children that show
-        gtk_container_forall(GTK_CONTAINER(View()), [](GtkWidget* child, gpointer count) {
-            *static_cast<int*>(count) += gtk_widget_get_visible(child);
-        }, &shown);
-        EXPECT_EQ(shown, 0) << "no dialog is left over the page";
+        EXPECT_EQ(DialogsShown(), 0) << "no dialog is left over the page";
     }
+}
+
+// The first of `widget`'s descendants that shows and takes the keyboard focus.
+GtkWidget* FirstControl(GtkWidget* widget)
+{
+    if (gtk_widget_get_visible(widget) && gtk_widget_get_can_focus(widget) && (GTK_IS_ENTRY(widget) || GTK_IS_BUTTON(widget)))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget))  // all children, a view's dialog among them
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer result) {
+            if (!*static_cast<GtkWidget**>(result) && gtk_widget_get_visible(child))
+                *static_cast<GtkWidget**>(result) = FirstControl(child);
+        }, &found);
+    return found;
+}
+
+// A page's dialogs and requests for a password show in the pane, but leave the
+// keyboard focus where the user has it: what the user types in the address box
+// stays there. The user's click on the dialog reaches it.
+TEST_F(PaneTest, APageDialogLeavesTheKeyboardFocusWhereTheUserHasIt)
+{
+    for (const char* page : {"/hostile/auth-frames", "/hostile/alerts"}) {
+        SCOPED_TRACE(page);
+        Enter(site + page);
+        form.Edit2->grab_focus();
+        form.Edit2->set_text("");
+        ASSERT_TRUE(RunLoopUntil([&] { return DialogsShown() > 0; }, 10s)) << "the page's dialog shows";
+        EXPECT_EQ(form.Window().get_focus(), form.Edit2) << "the focus stays in the address box";
+        PressKey(GDK_KEY_k);
+        EXPECT_TRUE(RunLoopUntil([&] { return form.Edit2->get_text() == "k"; }, 5s)) << form.Edit2->get_text();
+        GtkWidget* control = FirstControl(GTK_WIDGET(View()));  // the name box, or the button OK
+        ASSERT_NE(control, nullptr);
+        bool answered = false;  // the button OK, clicked, closes its dialog
+        const gulong watch = g_signal_connect(control, "destroy", G_CALLBACK(+[](GtkWidget*, bool* gone) { *gone = true; }), &answered);
+        Click(*Glib::wrap(control));
+        EXPECT_TRUE(RunLoopUntil([&] {
+            return answered || (form.Window().get_focus() && form.Window().get_focus()->gobj() == control);
+        }, 5s)) << "the user's click reaches the dialog";
+        if (!answered)
+            g_signal_handler_disconnect(control, watch);
+    }
+    Enter(site + "/after-dialogs");
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-dialogs" && DialogsShown() == 0; }));
 }
 
 // A cookie that a frame from another site sets is refused; the same cookie set

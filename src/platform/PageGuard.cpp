@@ -617,6 +617,31 @@ gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
     return TRUE;
 }
 
+// --- the keyboard focus ---
+
+// The engine gives the keyboard focus to a page's dialog, or its request for a
+// password, as it appears, wherever the focus was: a page could take the
+// user's typing from the address box, over and over. A move of the focus into
+// the view from elsewhere in the window that no input of the user's made (there
+// is no event being handled) does not happen; the user's click or key still
+// moves it.
+void SetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
+{
+    GtkWidget* now = gtk_window_get_focus(window);
+    const auto inside = [view](GtkWidget* widget) { return widget && gtk_widget_is_ancestor(widget, view); };
+    if (inside(next) && now && now != view && !inside(now) && !gtk_get_current_event_device())
+        g_signal_stop_emission_by_name(window, "set-focus");
+}
+
+void WatchFocus(GtkWidget* view, GtkWidget*)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+    if (GTK_IS_WINDOW(toplevel) && !g_object_get_data(G_OBJECT(view), "korvane-focus-window")) {
+        g_object_set_data(G_OBJECT(view), "korvane-focus-window", toplevel);
+        g_signal_connect_object(toplevel, "set-focus", G_CALLBACK(SetFocus), view, G_CONNECT_DEFAULT);
+    }
+}
+
 } // namespace
 
 void GuardPage(WebKitWebView* view)
@@ -639,6 +664,7 @@ void GuardPage(WebKitWebView* view)
                      nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(PermissionRequest), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(RunFileChooser), guard);
+    g_signal_connect(view, "hierarchy-changed", G_CALLBACK(WatchFocus), nullptr);
 }
 
 void LoadForUser(WebKitWebView* view, const char* uri)
