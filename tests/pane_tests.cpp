@@ -396,10 +396,10 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     ASSERT_TRUE(WaitUntilLoaded());
     RunLoopFor(1s);
     const long before = TreePssMiB();
-    // Heavier than the rule's threshold, below the limit: 320 MiB of its own
+    // Heavier than the rule's threshold, below the limit: 352 MiB of its own
     // besides what a fresh page process holds.
-    constexpr int heavyPage = 320;
-    static_assert(heavyPage > TEST_HEAVY_PAGE_MIB && heavyPage + 120 < TEST_PAGE_LIMIT_MIB);
+    constexpr int heavyPage = 352;
+    static_assert(heavyPage > TEST_HEAVY_PAGE_MIB && heavyPage + 100 < TEST_PAGE_LIMIT_MIB);
     ASSERT_TRUE(heavy(heavyPage));
     const long during = TreePssMiB();
     Enter(site + "/after-heavy");

@@ -75,13 +75,14 @@ void AddDescendants(const std::string& pid, std::vector<std::string>& found)
     g_dir_close(threads);
 }
 
-// The resident memory of this program's web content processes. The pane's
-// process is among them; the engine gives no other way to find it.
-long WebProcessesResidentMiB()
+// The resident memory of the heaviest of this program's web content
+// processes. The pane's process is among them, the engine gives no other way
+// to find it, and others may still be ending: a sum would count them too.
+long HeaviestWebProcessMiB()
 {
     std::vector<std::string> processes;
     AddDescendants(std::to_string(getpid()), processes);
-    long pages = 0;
+    long heaviest = 0;
     for (const std::string& pid : processes) {
         gchar* command = nullptr;
         gchar* statm = nullptr;
@@ -90,11 +91,11 @@ long WebProcessesResidentMiB()
             g_str_equal(g_strchomp(command), "WebKitWebProces") &&
             g_file_get_contents(("/proc/" + pid + "/statm").c_str(), &statm, nullptr, nullptr) &&
             sscanf(statm, "%ld %ld", &size, &resident) == 2)
-            pages += resident;
+            heaviest = std::max(heaviest, resident);
         g_free(statm);
         g_free(command);
     }
-    return pages * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+    return heaviest * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
 // The site an address belongs to, as the engine divides pages among processes:
@@ -313,7 +314,7 @@ void Load(Guard& guard, const char* uri)
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
-    if (shown && SiteOf(shown) == SiteOf(uri) && WebProcessesResidentMiB() > HeavyPageMiB) {
+    if (shown && SiteOf(shown) == SiteOf(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
         // left for one of the same site; a heavy one is left for a new process instead.
         guard.replacing = true;
