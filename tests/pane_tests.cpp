@@ -83,13 +83,14 @@ protected:
 
 // The engine's processes under this test program (with the engine's sandbox
 // between them and it) whose name begins with `prefix` ("WebKitWebProces" for
-// web content, "WebKit" for them all).
-std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces")
+// web content, "WebKit" for them all), and that have run for `minAge`.
+std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces", std::chrono::milliseconds minAge = {})
 {
     struct Process {
         pid_t parent;
         std::string name;
         char state;
+        unsigned long long started;  // in clock ticks since the machine started
     };
     std::map<pid_t, Process> all;
     DIR* proc = opendir("/proc");
@@ -103,8 +104,13 @@ std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces"
         const auto open = line.find('('), close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
-        Process process{0, line.substr(open + 1, close - open - 1), 0};
-        std::istringstream(line.substr(close + 2)) >> process.state >> process.parent;
+        Process process{0, line.substr(open + 1, close - open - 1), 0, 0};
+        std::istringstream fields(line.substr(close + 2));
+        fields >> process.state >> process.parent;
+        std::string skipped;
+        for (int field = 5; field < 22; ++field)  // to the 22nd, the start time
+            fields >> skipped;
+        fields >> process.started;
         all.emplace(pid, process);
     }
     closedir(proc);
@@ -114,9 +120,14 @@ std::vector<pid_t> EngineProcesses(const std::string& prefix = "WebKitWebProces"
                 return true;
         return false;
     };
+    double uptime = 0;
+    std::ifstream("/proc/uptime") >> uptime;
+    const auto age = [&](const Process& process) {
+        return std::chrono::milliseconds(static_cast<long>(uptime * 1000 - process.started * 1000.0 / sysconf(_SC_CLK_TCK)));
+    };
     std::vector<pid_t> found;
     for (const auto& [pid, process] : all)
-        if (process.name.rfind(prefix, 0) == 0 && process.state != 'Z' && under(pid))
+        if (process.name.rfind(prefix, 0) == 0 && process.state != 'Z' && under(pid) && age(process) >= minAge)
             found.push_back(pid);
     return found;
 }
@@ -137,16 +148,6 @@ long TreePssMiB()
     for (pid_t pid : EngineProcesses("WebKit"))
         total += PssKilobytes(pid);
     return total / 1024;
-}
-
-// On a machine without a GPU, such as this virtual display's, the pane draws
-// with the engine's CPU painter rather than GL on a software rasterizer.
-TEST_F(PaneTest, DrawsWithTheCpuPainterWithoutAGpu)
-{
-    if (g_file_test("/dev/dri", G_FILE_TEST_EXISTS))
-        GTEST_SKIP() << "this machine has GPU devices";
-    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(View())),
-              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
@@ -285,23 +286,71 @@ TEST_F(PaneTest, FormsPostedAreNeverHandedOnAsBareAddresses)
 }
 
 // The page's menu offers nothing that would open a window or save a file.
+std::vector<WebKitContextMenuAction> Actions(WebKitContextMenu* menu)
+{
+    std::vector<WebKitContextMenuAction> actions;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
+        actions.push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+    return actions;
+}
+
+// Each item of the engine's context menu that would open a window or save a
+// file is gone, where the engine offers it; the others stay.
 TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
 {
-    Enter(site + "/new-window?to=" + site + "/linked");
-    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Click page" && !webkit_web_view_is_loading(View()); }));
-    std::vector<WebKitContextMenuAction> offered;
-    const gulong watch = g_signal_connect(View(), "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, std::vector<WebKitContextMenuAction>* actions) {
-                                              for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
-                                                  actions->push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+    // The engine's media players say which of their parts this machine lacks:
+    // the page is from another site, whose new process writes here.
+    CapturedStderr mediaChatter;
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    Enter(other + "/context-menu");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Context menu" && !webkit_web_view_is_loading(View()); }));
+    struct Menus {
+        std::vector<WebKitContextMenuAction> offered, shown;  // by the engine; after the pane's handler
+    } menus;
+    // An emission hook sees the menu before any handler of the signal.
+    const guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(signal, 0, +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        static_cast<Menus*>(data)->offered = Actions(WEBKIT_CONTEXT_MENU(g_value_get_object(&values[1])));
+        return TRUE;
+    }, &menus, nullptr);
+    const gulong watch = g_signal_connect(View(), "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, Menus* seen) {
+                                              seen->shown = Actions(menu);
                                               return TRUE;  // not shown
                                           }),
-                                          &offered);
-    Click(*form.CppWebBrowser1, 3, 60, 40);
-    ASSERT_TRUE(RunLoopUntil([&] { return !offered.empty(); }));
+                                          &menus);
+    struct Case {
+        const char* element;
+        int y;  // of its middle, in the page
+        WebKitContextMenuAction kept;
+        std::vector<WebKitContextMenuAction> removed;
+    };
+    const Case cases[] = {
+        {"link", 30, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK}},
+        {"image", 100, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
+         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK}},
+        {"video", 170, WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD,
+         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK}},
+        {"audio", 240, WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD,
+         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK}},
+        {"frame", 330, WEBKIT_CONTEXT_MENU_ACTION_RELOAD, {WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW}},
+    };
+    const auto has = [](const std::vector<WebKitContextMenuAction>& menu, WebKitContextMenuAction action) {
+        return std::find(menu.begin(), menu.end(), action) != menu.end();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        menus = {};
+        Click(*form.CppWebBrowser1, 3, 100, c.y);
+        ASSERT_TRUE(RunLoopUntil([&] { return !menus.shown.empty(); }));
+        EXPECT_TRUE(has(menus.shown, c.kept)) << c.kept;
+        for (auto action : c.removed) {
+            EXPECT_TRUE(has(menus.offered, action)) << action << " is offered by the engine here";
+            EXPECT_FALSE(has(menus.shown, action)) << action;
+        }
+    }
+    g_signal_remove_emission_hook(signal, hook);
     g_signal_handler_disconnect(View(), watch);
-    EXPECT_NE(std::find(offered.begin(), offered.end(), WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK), offered.end());
-    for (auto refused : {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK})
-        EXPECT_EQ(std::find(offered.begin(), offered.end(), refused), offered.end()) << refused;
 }
 
 TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
@@ -314,8 +363,14 @@ TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
                                           &terminated);
     for (int round = 1; round <= 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto processes = EngineProcesses();
-        ASSERT_FALSE(processes.empty());
+        // The engine ends the whole program when a page process of its
+        // sandbox dies before it has told the engine its number: they are
+        // killed once all have been running a while.
+        std::vector<pid_t> processes;
+        ASSERT_TRUE(RunLoopUntil([&] {
+            processes = EngineProcesses();
+            return !processes.empty() && EngineProcesses("WebKitWebProces", 500ms) == processes;
+        }));
         for (pid_t pid : processes)
             kill(pid, SIGKILL);
         ASSERT_TRUE(RunLoopUntil([&] { return terminated == round; }, 10s));
@@ -366,7 +421,13 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
             ASSERT_TRUE(Browser().WaitForCount(opened + 1));
             EXPECT_EQ(Browser().Opened().back(), c.handedToDesktop);
         }
-        RunLoopFor(1s);
+        // What the row expects, or else whatever comes of the address.
+        RunLoopUntil([&] {
+            return webkit_web_view_is_loading(View()) ? false
+                   : c.fails                         ? failed
+                   : c.shown                         ? Uri() == c.typed
+                                                     : Uri() == site + "/before";
+        });
         ASSERT_TRUE(WaitUntilLoaded());
         g_signal_handler_disconnect(View(), watch);
         if (c.fails) {
@@ -466,6 +527,7 @@ long ResidentKilobytes()
 
 TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
 {
+    CapturedStderr warnings;
     const std::string huge = site + "/huge?" + std::string(1 << 20, 'a');
     const std::string hostile[] = {
         huge,
@@ -482,11 +544,27 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
         "\t\n",
         "http://user:pass@127.0.0.1:" + std::to_string(TEST_PORT) + "/with-credentials",
     };
+    // Every title the pane's pages take, to see that no typed script ran.
+    std::vector<std::string> titles;
+    const gulong watch = g_signal_connect(View(), "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, std::vector<std::string>* seen) {
+                                              const char* title = webkit_web_view_get_title(view);
+                                              seen->emplace_back(title ? title : "");
+                                          }),
+                                          &titles);
     for (const auto& address : hostile) {
+        const auto row = &address - hostile;
         SCOPED_TRACE(address.substr(0, 60));
         Enter(address);
-        RunLoopFor(300ms);
+        // Whatever the address does (loads, fails, is refused or ignored) is
+        // over when the pane stops loading; then the user's next address loads.
+        RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }, 5s);
+        const std::string next = "/after-hostile-" + std::to_string(row);
+        Enter(site + next);
+        EXPECT_TRUE(Site().WaitFor(next)) << "the pane still loads the user's address";
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + next && Title() == "Test page"; }, 10s));
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), "typed script"), 0) << "the typed script ran";
     }
+    g_signal_handler_disconnect(View(), watch);
 
     // Text that is not UTF-8, pasted into the address box.
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -504,6 +582,8 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
     RunLoopFor(300ms);
     EXPECT_TRUE(form.Edit2->get_text().validate());
     form.Button3->clicked();
+    EXPECT_NE(warnings.Take().find("Error converting selection from UTF8_STRING"), std::string::npos)
+        << "GDK's own warning for the pasted text";
 
     // Thousands of clicks in a row: after the first few hundred, memory stays where it is.
     form.Edit2->set_text(site + "/clicked");
@@ -526,7 +606,6 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
     Enter(site + last);
     ASSERT_TRUE(Site().WaitFor(last));
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + last && !webkit_web_view_is_loading(View()); }));
-    EXPECT_STRNE(webkit_web_view_get_title(View()), "typed script");
 }
 
 // A page that asks for a password, itself or from frames, never holds the

@@ -213,9 +213,17 @@ class Program:
         return self.error_text()[-4000:]
 
     def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        """Ends the program and whatever it started that outlives it (the engine's
+        processes end a moment after it, writing to the program's folders)."""
+        def signal_group(number):
+            try:
+                os.killpg(self.process.pid, number)
+                return True
+            except ProcessLookupError:
+                return False
+        signal_group(signal.SIGKILL)
+        self.process.wait()
+        Site.wait(lambda: not signal_group(0), 10)
 
     def kill(self):
         self.stop()
@@ -291,9 +299,15 @@ class ProgramTest(unittest.TestCase):
         status = program.close()
         self.assertEqual(status, 0, f"exit status {status}; standard error ends:\n{program.error_output()}")
 
-    def assertStillNotRequested(self, target):
-        time.sleep(1.0)
-        self.assertEqual(self.site.count(target), 0, f"{target} was requested")
+    def barrier(self, program, name):
+        """Loads /barrier/NAME through the address box and 进入, and says whether
+        the site got it. The program handles the user's input in order, so once
+        the site has it, whatever the input before asked for has reached the
+        site too."""
+        target = f"/barrier/{name}"
+        program.set_address(SITE + target)
+        program.click(BUTTON3)
+        return Site.wait(lambda: self.site.count(target) >= 1)
 
     def test_start_page_once_addresses_as_typed_and_exit_status_0(self):
         before = self.site.count(START_TARGET)
@@ -317,7 +331,7 @@ class ProgramTest(unittest.TestCase):
                 self.assertTrue(Site.wait(lambda: self.site.count(target) == 1), f"{target} requested once")
                 self.assertEqual([r[0] for r in self.site.requests() if r[1] == target], ["GET"])
 
-        time.sleep(1.0)
+        # The typed addresses came after it: a second request of the start page would have too.
         self.assertEqual(self.site.count(START_TARGET), before + 1, "the start page was requested only once")
         self.assertEndsWith0WhenClosed(program)
 
@@ -338,7 +352,8 @@ class ProgramTest(unittest.TestCase):
                     "type", "--delay", 1, f"{SITE}/alive/early-{n}")
             xdotool("mousemove", x + BUTTON3[0], y + BUTTON3[1], "click", 1, "sleep", 0.1)
         self.assertTrue(Site.wait(lambda: self.site.count("/alive/early-3") >= 1), "the last click's address requested")
-        time.sleep(2.0)
+        # The page shown has asked for more for over a second.
+        self.assertTrue(Site.wait(lambda: self.site.still("early-3") >= 7), "the last page stays")
         requests = self.site.requests()[mark:]
         asked = [r[1] for r in requests
                  if r[1] in (START_TARGET, "/alive/early-2", "/alive/early-3") or r[2] == f"localhost:{PORT}"]
@@ -356,21 +371,21 @@ class ProgramTest(unittest.TestCase):
         program.set_address(f"{SITE}/by-enter")
         program.keys("Return")
         program.keys("KP_Enter")
-        self.assertStillNotRequested("/by-enter")
         program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: self.site.count("/by-enter") == 1), "the button still navigates")
+        self.assertTrue(Site.wait(lambda: self.site.count("/by-enter") >= 1), "the button still navigates")
+        self.assertTrue(self.barrier(program, "after-keys"))
+        self.assertEqual(self.site.count("/by-enter"), 1, "the keys navigated too")
 
-        # An empty box: one more navigation, which loads nothing and reports nothing.
+        # An empty box: one more navigation, which loads nothing and reports
+        # nothing; the next address loads as usual.
         requests = len(self.site.requests())
         program.set_address("")
         program.click(BUTTON3)
-        time.sleep(1.0)
-        self.assertEqual(program.visible_windows(), [program.window], "no message box opened")
-        self.assertEqual(len(self.site.requests()), requests)
-
         program.set_address(f"{SITE}/after-empty")
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: self.site.count("/after-empty") == 1), "still working")
+        self.assertEqual([r[1] for r in self.site.requests()[requests:]], ["/after-empty"])
+        self.assertEqual(program.visible_windows(), [program.window], "no message box opened")
         self.assertEndsWith0WhenClosed(program)
 
     def test_the_option_panel_does_nothing(self):
@@ -388,8 +403,9 @@ class ProgramTest(unittest.TestCase):
         program.click(BUTTON1)
         program.click(BUTTON2)
         program.click(BUTTON1)
-        time.sleep(1.0)
-        self.assertEqual(len(self.site.requests()), requests, "the option panel made a request")
+        self.assertTrue(self.barrier(program, "after-options"))
+        self.assertEqual([r[1] for r in self.site.requests()[requests:]], ["/barrier/after-options"],
+                         "the option panel made a request")
         self.assertEqual(program.visible_windows(), [program.window])
         self.assertEqual(xdotool("getwindowname", program.window).strip(), CAPTION)
         self.assertEndsWith0WhenClosed(program)
@@ -551,7 +567,8 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(Site.wait(said), program.error_output())
         program.set_address(f"{SITE}/without-sandbox")
         program.click(BUTTON3)
-        self.assertStillNotRequested("/without-sandbox")
+        time.sleep(1.0)  # with no engine, there is nothing to wait for
+        self.assertEqual(self.site.count("/without-sandbox"), 0)
         self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
         self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
         self.assertEndsWith0WhenClosed(program)
@@ -616,6 +633,8 @@ class ProgramTest(unittest.TestCase):
             ("auth", False, [], None),                   # the page itself asks for a password
             ("auth-frames", False, [], None),            # a frame asking for one every 0.5 s
         ]
+        # The pages whose attack comes to an end, which they tell the site.
+        ending = {"iframes", "locations", "popups", "later-popup"}
         work = os.path.join(self.desktop.folder, "work")
         os.makedirs(work)
         before = set(self.files())
@@ -629,33 +648,40 @@ class ProgramTest(unittest.TestCase):
                 target = f"/hostile/{page}"
                 program.set_address(SITE + target)
                 program.click(BUTTON3)
-                self.assertTrue(Site.wait(lambda: self.site.count(target) >= 1), f"{target} requested")
-                time.sleep(1.0)
+                if page != "auth":  # a password asked for, with no page
+                    self.assertTrue(Site.wait(lambda: self.site.count(f"/ready/{page}") >= 1), "the page's script runs")
                 if click:
                     program.click(PAGE_TARGET)
-                time.sleep(4.0 if page == "later-popup" else 1.5)
-                self.assertEqual(self.desktop.opened()[launched:], opened, "handed to the desktop")
-                if posted:
-                    sent = [r[5] for r in self.site.requests() if r[0] == "POST" and r[1] == posted[0]]
-                    self.assertEqual(sent, [posted[1]], "the form's data reached the site once, from the pane")
+                if page in ending:
+                    self.assertTrue(Site.wait(lambda: self.site.count(f"/done/{page}") >= 1), "the attack made")
+                if opened or posted:
+                    self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) >= launched + len(opened), 5))
+                    self.assertTrue(Site.wait(lambda: not posted or self.site.count(posted[0]) >= 1, 5))
                 if page == "file-chooser":
-                    self.assertIn("选择文件", program.window_names(), "the page's file chooser is open")
+                    self.assertTrue(Site.wait(lambda: "选择文件" in program.window_names(), 5),
+                                    "the page's file chooser is open")
 
+                # The user's next address; once the site has it, whatever the
+                # page did before has reached the program too.
                 after = f"/after/{number}"
                 program.set_address(SITE + after)
                 clicked = time.monotonic()
                 program.click(BUTTON3)
                 self.assertTrue(Site.wait(lambda: self.site.count(after) == 1, 5), f"{after} requested")
                 self.assertLess(self.site.times(after)[0] - clicked, 2.0, "进入 wins within two seconds")
-                time.sleep(0.3)
-                self.assertEqual(program.visible_windows(), [program.window], "no other window is left open")
+                self.assertEqual(self.desktop.opened()[launched:], opened, "handed to the desktop")
+                if posted:
+                    sent = [r[5] for r in self.site.requests() if r[0] == "POST" and r[1] == posted[0]]
+                    self.assertEqual(sent, [posted[1]], "the form's data reached the site once, from the pane")
+                self.assertTrue(Site.wait(lambda: program.visible_windows() == [program.window], 5),
+                                "no other window is left open")
                 self.assertEqual(program.geometry(), geometry, "place, size, frame and state unchanged")
                 self.assertEqual(len(self.desktop.opened()), launched + len(opened))
 
         # Closing the window ends the program whatever its page is doing.
         program.set_address(SITE + "/hostile/print")
         program.click(BUTTON3)
-        time.sleep(2.0)
+        self.assertTrue(Site.wait(lambda: self.site.count("/ready/print") >= 1))
         self.assertEndsWith0WhenClosed(program)
 
         # Nothing was written outside the program's two folders but what GTK's
@@ -778,7 +804,6 @@ class ProgramTest(unittest.TestCase):
         program.set_address(f"{SITE}/under-gnome")
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: self.site.count("/under-gnome") == 1), "进入 loads the typed address")
-        time.sleep(1.0)
         self.assertEqual(self.site.count(START_TARGET), before + 1)
         self.assertEndsWith0WhenClosed(program)
         self.assertNotIn("CRITICAL", program.error_output())

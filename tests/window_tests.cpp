@@ -18,6 +18,7 @@
 #include "Input.h"
 #include "Loop.h"
 #include "Pane.h"
+#include "Stderr.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
@@ -518,6 +519,7 @@ TEST(ErrorReporting, AFormThatCannotBeCreatedIsReportedOnceAndNeverShown)
         {"missing handler", CreateThroughTheApplication<TMissingHandler>, "missing handler RaiseClick"},
         {"missing control", CreateThroughTheApplication<TMissingComponent>, "Component Absent is missing"},
     };
+    CapturedStderr warnings;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto boxes = c.create();
@@ -527,6 +529,7 @@ TEST(ErrorReporting, AFormThatCannotBeCreatedIsReportedOnceAndNeverShown)
         EXPECT_FALSE(AnyWindowShownBut()) << "no window is shown";
         EXPECT_EQ(Application->MainForm(), nullptr);
     }
+    EXPECT_NE(warnings.Take().find("object `Absent' not found"), std::string::npos) << "gtkmm's own warning";
 }
 
 } // namespace

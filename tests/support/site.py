@@ -20,6 +20,9 @@ A few paths behave differently, for the tests of the web pane:
                        corner) opens X in a new window: target=_blank
   /open-window?to=X    the same through window.open(X) in a click handler
   /sound.wav           a second of silence
+  /context-menu        a page with, one below the other, 60 pixels high from
+                       the top-left corner, 10 apart: a link, an image, a
+                       video, an audio player and (100 high) a frame
   /slow?ms=N           answers after N milliseconds
   /alive/NAME          a page that, while it is shown, requests
                        /still/NAME?COUNT every 200 ms
@@ -29,10 +32,13 @@ A few paths behave differently, for the tests of the web pane:
   /favicon.ico         404, so that no test depends on an icon
 A POST is answered as a GET of the same path would be.
 """
+import ctypes
 import html
 import http.server
 import io
 import json
+import os
+import signal
 import sys
 import time
 import urllib.parse
@@ -58,26 +64,37 @@ ALIVE_PAGE = """<!doctype html>
 """
 
 
+CONTEXT_MENU_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Context menu</title>
+<style>body {{ margin: 0 }} body > * {{ display: block; width: 200px; height: 60px; margin: 0 0 10px; border: 0 }}</style></head>
+<body><a href="/linked">link</a><img alt="" src="{image}"><video preload="none" src="/sound.wav"></video>
+<audio controls preload="none" src="/sound.wav"></audio><iframe style="height: 100px" src="/framed"></iframe></body></html>
+"""
+
+
 HOSTILE_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Hostile page</title></head>
 <body style="margin: 0">{body}<div id="click" style="width: 300px; height: 150px; background: #fdc">click</div>
-<script>const click = document.getElementById("click"); {script}</script></body></html>
+<script>fetch("/ready/{name}"); const done = () => fetch("/done/{name}");
+const click = document.getElementById("click"); {script}</script></body></html>
 """
 
 # Each: (markup before the click target, script). The scripts start after the
-# load event where they would otherwise hold the load back.
+# load event where they would otherwise hold the load back. Every page asks for
+# /ready/NAME once its script has set up its handlers; a page whose attack has
+# an end calls done(), which asks for /done/NAME, once it has made it.
 HOSTILE = {
     "iframes": ("", 'for (let i = 0; i < 50; i++) { const f = document.createElement("iframe");'
-                    ' f.src = "/download?frame=" + i; document.body.appendChild(f); }'),
+                    ' f.src = "/download?frame=" + i; document.body.appendChild(f); } onload = done;'),
     "locations": ("", 'let n = 0; const next = () => { location.href = "/download?location=" + n;'
-                      ' if (++n < 20) setTimeout(next, 50); }; onload = () => setTimeout(next, 0);'),
-    "popups": ("", 'click.onclick = () => { for (let i = 0; i < 100; i++) window.open("/opened?popup=" + i); };'),
-    "later-popup": ("", 'click.onclick = () => setTimeout(() => window.open("/opened?later"), 3000);'),
+                      ' if (++n < 20) setTimeout(next, 50); else setTimeout(done, 50); }; onload = () => setTimeout(next, 0);'),
+    "popups": ("", 'click.onclick = () => { for (let i = 0; i < 100; i++) window.open("/opened?popup=" + i); done(); };'),
+    "later-popup": ("", 'click.onclick = () => setTimeout(() => { window.open("/opened?later"); done(); }, 3000);'),
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
     "print": ("", "onload = () => { print(); setInterval(() => print(), 700); };"),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
-                   ' document.title = "after alerts"; }, 0);'),
+                   ' document.title = "after alerts"; done(); }, 0);'),
     "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
     "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),
     "leave-prompt": ("", 'onbeforeunload = e => { e.preventDefault(); return e.returnValue = "stay"; };'),
@@ -149,12 +166,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
         elif url.path == "/new-window":
             body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
+        elif url.path == "/context-menu":
+            image = "data:image/svg+xml," + urllib.parse.quote(
+                '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60"><rect width="200" height="60"/></svg>')
+            body = CONTEXT_MENU_PAGE.format(image=html.escape(image))
         elif url.path == "/sound.wav":
             headers["Content-Type"] = "audio/wav"
             body = silence()
         elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
             markup, script = HOSTILE[url.path[len("/hostile/"):]]
-            body = HOSTILE_PAGE.format(body=markup, script=script)
+            body = HOSTILE_PAGE.format(name=url.path[len("/hostile/"):], body=markup, script=script)
         elif url.path.startswith("/alive/"):
             body = ALIVE_PAGE.format(name=html.escape(url.path[len("/alive/"):]))
         elif url.path == "/open-window":
@@ -189,6 +210,10 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def main():
+    # The site ends with the test program that started it, however that ends.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    if os.getppid() == 1:
+        return
     port, log_path = int(sys.argv[1]), sys.argv[2]
     server = Server(("127.0.0.1", port), Handler)
     server.log_path = log_path
