@@ -85,7 +85,14 @@ mkdir -p "$root/bare/bin"
 cp "$exe" "$root/bare/bin/korvane"
 "$root/bare/bin/korvane" &
 pid=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^korvane$' | head -n 1 || true)
+# Polled rather than "search --sync", which gives up (BadWindow) when a window
+# it is looking at goes, as the windows of the run before may.
+box=""
+for _ in $(seq 200); do
+  box=$(xdotool search --onlyvisible --pid "$pid" --name '^korvane$' 2>/dev/null | head -n 1) || true
+  [ -n "$box" ] && break
+  sleep 0.1
+done
 check "without its module, the program shows the error box" test -n "$box"
 [ -z "$box" ] || xdotool windowactivate --sync "$box" key --clearmodifiers Return
 ended=$(timeout 20 bash -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done; echo yes" || true)
