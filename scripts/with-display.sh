@@ -12,11 +12,11 @@ chmod 700 "$runtime"
 wm=""
 bus=""
 xvfb=""
+# Whatever has already ended is fine: a kill that fails must not turn the
+# command's status into a failure (the trap runs under set -e).
 cleanup() {
-  [ -n "$bus" ] && kill "$bus" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  for pid in $bus $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
