@@ -516,6 +516,25 @@ TEST_F(PaneTest, EveryFailedLoadSaysWhy)
     }
 }
 
+// An empty page the user leaves at once for another address may commit after
+// that address was asked for: it is not taken for an address the engine
+// refused, whose notice would cut the user's load off.
+TEST_F(PaneTest, AnEmptyPageLeftAtOnceIsNotTakenForARefusedAddress)
+{
+    Enter(site + "/before");
+    ASSERT_TRUE(WaitUntilLoaded());
+    for (int gapMs = 0; gapMs < 20; ++gapMs) {  // where the empty page commits varies with the gap
+        SCOPED_TRACE(gapMs);
+        Enter("about:blank");
+        for (const gint64 until = g_get_monotonic_time() + gapMs * 1000; g_get_monotonic_time() < until;)
+            g_main_context_iteration(nullptr, FALSE);
+        const std::string next = "/after-empty-" + std::to_string(gapMs);
+        Enter(site + next);
+        ASSERT_TRUE(Site().WaitFor(next)) << "the pane shows " << Uri() << ": " << PageText();
+        ASSERT_TRUE(WaitUntilLoaded());
+    }
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/status");
@@ -560,7 +579,7 @@ TEST_F(PaneTest, HostileAddressesNeitherCrashNorHang)
         RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }, 5s);
         const std::string next = "/after-hostile-" + std::to_string(row);
         Enter(site + next);
-        EXPECT_TRUE(Site().WaitFor(next)) << "the pane still loads the user's address";
+        EXPECT_TRUE(Site().WaitFor(next)) << "the pane still loads the user's address; it shows " << Uri() << ": " << PageText();
         EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + next && Title() == "Test page"; }, 10s));
         EXPECT_EQ(std::count(titles.begin(), titles.end(), "typed script"), 0) << "the typed script ran";
     }

@@ -155,4 +155,13 @@ TEST(IsWebAddress, TakesHttpAndHttpsOnly)
         EXPECT_FALSE(IsWebAddress(address)) << address;
 }
 
+TEST(IsOnRefusedPort, TakesWebAddressesOnBadPortsOnly)
+{
+    for (const char* address : {"http://127.0.0.1:1/", "https://a:25/x", "http://a:0", "HTTP://a:10080/?q", "http://[::1]:6667/"})
+        EXPECT_TRUE(IsOnRefusedPort(address)) << address;
+    for (const char* address : {"http://a/", "https://a:443/", "http://a:8080/", "http://a:2/", "http://a:10081/",
+                                "ftp://a:21/", "about:blank", "http://a:99999/", "http://a:x/", ""})
+        EXPECT_FALSE(IsOnRefusedPort(address)) << address;
+}
+
 } // namespace

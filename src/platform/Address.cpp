@@ -1,6 +1,8 @@
 #include "Address.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <glib.h>
 
@@ -42,4 +44,21 @@ bool IsWebAddress(std::string_view address)
     const char* scheme = SchemeOf(text);
     return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https")) &&
            text.compare(strlen(scheme), 3, "://") == 0;
+}
+
+bool IsOnRefusedPort(std::string_view address)
+{
+    static constexpr int bad[] = {
+        0,    1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,
+        53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,  119,
+        123,  135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,  530,  531,
+        532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049,
+        3659, 4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
+    if (!IsWebAddress(address))
+        return false;
+    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
+    const int port = uri ? g_uri_get_port(uri) : -1;
+    if (uri)
+        g_uri_unref(uri);
+    return std::binary_search(std::begin(bad), std::end(bad), port);
 }

@@ -15,3 +15,8 @@ std::string AddressForLoading(std::string_view typed);
 // https addresses only, so that a page cannot make the desktop open a local file
 // or run a program through some other scheme's handler.
 bool IsWebAddress(std::string_view address);
+
+// Whether `address` is a web address on a port that browsers never reach, the
+// Fetch standard's "bad ports" (mail, file sharing, chat and the like). The
+// engine loads an empty page in place of such an address.
+bool IsOnRefusedPort(std::string_view address);

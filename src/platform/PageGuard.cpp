@@ -365,9 +365,11 @@ void Answered(Guard& guard)
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        // The engine refuses some web addresses (a port browsers do not use)
-        // by showing an empty page, with no word of why.
-        const bool refused = !std::exchange(guard->notice, false) && IsWebAddress(guard->leavingFor) &&
+        // The engine refuses an address on a port browsers never reach by
+        // showing an empty page, with no word of why. Another empty page may
+        // commit while the user's address is on its way: one the user left at
+        // once, or a page's own.
+        const bool refused = !std::exchange(guard->notice, false) && IsOnRefusedPort(guard->leavingFor) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
         Answered(*guard);
         guard->TakeApproval();  // spent on this page, or on nothing
