@@ -136,12 +136,20 @@ void SetUpStorage(WebKitWebContext* context)
     (void)done;
 }
 
+// The engine's view, made in a function that does nothing else: the engine
+// keeps a few blocks of each view it makes (some 200 bytes) for good, and the
+// leak check names them by this function (tests/sanitizers/lsan.supp).
+[[gnu::noinline]] GtkWidget* NewEngineView(WebKitWebContext* context)
+{
+    return webkit_web_view_new_with_context(context);
+}
+
 } // namespace
 
 GtkWidget* korvane_web_view_new()
 {
     WebKitWebContext* context = SharedContext();
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    GtkWidget* view = NewEngineView(context);
     SetUpStorage(context);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (!HasRenderNode())
