@@ -27,9 +27,8 @@ const char* SchemeOf(const std::string& address)
 
 std::string AddressForLoading(std::string_view typed)
 {
-    gchar* stripped = g_strstrip(g_strndup(typed.data(), typed.size()));
-    const std::string address = stripped;
-    g_free(stripped);
+    g_autofree gchar* copy = g_strndup(typed.data(), typed.size());
+    const std::string address = g_strstrip(copy);
     if (address.empty())
         return {};
     const char* scheme = SchemeOf(address);
@@ -56,9 +55,7 @@ bool IsOnRefusedPort(std::string_view address)
         3659, 4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
     if (!IsWebAddress(address))
         return false;
-    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
     const int port = uri ? g_uri_get_port(uri) : -1;
-    if (uri)
-        g_uri_unref(uri);
     return std::binary_search(std::begin(bad), std::end(bad), port);
 }

@@ -11,6 +11,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include "EngineEnvironment.h"
 #include "ErrorBox.h"
 #include "TextRules.h"
 
@@ -30,11 +31,10 @@ TApplication application;
 void SetApplicationIcon()
 {
     std::vector<Glib::RefPtr<Gdk::Pixbuf>> sizes;
-    gchar** names = g_resources_enumerate_children("/korvane/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    g_auto(GStrv) names = g_resources_enumerate_children("/korvane/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     for (gchar** name = names; name && *name; ++name)
         if (g_str_has_prefix(*name, "MAINICON-"))
             sizes.push_back(Gdk::Pixbuf::create_from_resource(std::string("/korvane/") + *name));
-    g_strfreev(names);
     Gtk::Window::set_default_icon_list(sizes);
 }
 
@@ -76,6 +76,7 @@ void TApplication::Initialize()
     // places it; a Wayland compositor places its clients' windows itself.
     // Without one, Wayland; a GDK_BACKEND the user set still decides.
     gdk_set_allowed_backends("x11,wayland,*");
+    SetEngineEnvironment();  // before GTK starts its threads
     if (!gtk_init_check(nullptr, nullptr)) {
         const std::string display = Glib::getenv("DISPLAY");
         throw Exception(display.empty() ? "Cannot open display" : "Cannot open display " + display);

@@ -41,14 +41,10 @@ std::string ModulePath()
     const std::string program = ExecutablePath();
     if (!g_path_is_absolute(program.c_str()))
         return {};
-    gchar* folder = g_path_get_dirname(program.c_str());
-    gchar* relative = g_build_filename(folder, KORVANE_MODULE_FROM_PROGRAM, WebEngineModule, nullptr);
-    gchar* path = g_canonicalize_filename(relative, nullptr);
-    const std::string module = path;
-    g_free(path);
-    g_free(relative);
-    g_free(folder);
-    return module;
+    g_autofree gchar* folder = g_path_get_dirname(program.c_str());
+    g_autofree gchar* relative = g_build_filename(folder, KORVANE_MODULE_FROM_PROGRAM, WebEngineModule, nullptr);
+    g_autofree gchar* path = g_canonicalize_filename(relative, nullptr);
+    return path;
 }
 
 // What the worker found: the module, or why it cannot be loaded, and whether
@@ -89,18 +85,16 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         // The pane cannot work without its engine, and the pane is all the
         // program does: the box alone says why, as when the window cannot be made.
         loader.state = Loader::State::Failed;
-        GList* windows = gtk_window_list_toplevels();
+        g_autoptr(GList) windows = gtk_window_list_toplevels();
         g_list_foreach(windows, [](gpointer window, gpointer) { gtk_widget_hide(GTK_WIDGET(window)); }, nullptr);
-        g_list_free(windows);
         Application->ShowException(failure);
         Application->Terminate();
         return;
     }
     loader.engine.sandboxProblem = found->sandboxProblem;
     if (!found->sandboxProblem.empty()) {
-        gchar* line = g_strdelimit(g_strdup(found->sandboxProblem.c_str()), "\n", ' ');
+        g_autofree gchar* line = g_strdelimit(g_strdup(found->sandboxProblem.c_str()), "\n", ' ');
         g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
-        g_free(line);
     }
     loader.state = Loader::State::Ready;
     for (const auto& [number, up] : waiting)

@@ -10,9 +10,8 @@ void ShowErrorBox(const std::string& message)
     // GTK no longer draws an icon in message boxes by itself. The desktop's
     // error icon; themes that have only its symbolic form (Adwaita) give that.
     const char* const names[] = {"dialog-error", "dialog-error-symbolic"};
-    GIcon* icon = g_themed_icon_new_from_names(const_cast<char**>(names), 2);
+    g_autoptr(GIcon) icon = g_themed_icon_new_from_names(const_cast<char**>(names), 2);
     GtkWidget* image = gtk_image_new_from_gicon(icon, GTK_ICON_SIZE_DIALOG);
-    g_object_unref(icon);
     gtk_widget_show(image);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);

@@ -24,13 +24,11 @@ SandboxCheck::SandboxCheck()
     const char* const argv[] = {Bubblewrap, "--die-with-parent", "--unshare-pid", "--unshare-uts", "--unshare-net",
                                 "--unshare-ipc", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--",
                                 DBusProxy, "--version", nullptr};
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     check_ = g_subprocess_newv(argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
                                &error);
-    if (!check_) {
+    if (!check_)
         failure_ = error->message;
-        g_error_free(error);
-    }
 }
 
 SandboxCheck::~SandboxCheck()
@@ -42,13 +40,10 @@ std::string SandboxCheck::Problem()
 {
     if (!check_)
         return failure_;
-    char* said = nullptr;
-    GError* error = nullptr;
-    if (!g_subprocess_communicate_utf8(check_, nullptr, nullptr, nullptr, &said, &error)) {
-        std::string problem = error->message;
-        g_error_free(error);
-        return problem;
-    }
+    g_autofree char* said = nullptr;
+    g_autoptr(GError) error = nullptr;
+    if (!g_subprocess_communicate_utf8(check_, nullptr, nullptr, nullptr, &said, &error))
+        return error->message;
     std::string problem;
     if (!g_subprocess_get_successful(check_)) {
         problem = said ? g_strstrip(said) : "";
@@ -57,6 +52,5 @@ std::string SandboxCheck::Problem()
                       std::to_string(g_subprocess_get_if_exited(check_) ? g_subprocess_get_exit_status(check_)
                                                                          : 128 + g_subprocess_get_term_sig(check_));
     }
-    g_free(said);
     return problem;
 }

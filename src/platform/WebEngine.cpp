@@ -2,56 +2,13 @@
 
 #include <string>
 
-#include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
+#include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "PageGuard.h"
 
 namespace {
-
-// A per-user folder named after the program, readable by its owner alone.
-std::string PrivateFolder(const char* base)
-{
-    const char* name = g_get_prgname();
-    gchar* path = g_build_filename(base, name ? name : "korvane", nullptr);
-    g_mkdir_with_parents(path, 0700);
-    g_chmod(path, 0700);
-    std::string folder = path;
-    g_free(path);
-    return folder;
-}
-
-// What the libraries under the engine would otherwise keep beside the user's
-// own files goes into the program's cache folder, or is not kept: GStreamer's
-// plugin registry, Mesa's shader cache, and GTK's list of recently used files,
-// which its file chooser adds to. A value the user set stays.
-void KeepLibraryFilesInside(const std::string& cache)
-{
-    const std::string registry = cache + "/gstreamer-registry.bin";
-    g_setenv("GST_REGISTRY", registry.c_str(), FALSE);
-    const std::string shaders = cache + "/mesa";
-    g_setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), FALSE);
-    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
-}
-
-// Whether the machine has a GPU that the engine could draw with: a DRM render
-// node. Without one, GL runs on a software rasterizer, which takes more memory
-// and CPU, and longer to show a page, than the engine's own CPU painter.
-bool HasRenderNode()
-{
-    static const bool found = [] {  // looked up once: every view draws the same way
-        GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
-        if (!devices)
-            return false;
-        bool any = false;
-        while (const char* name = g_dir_read_name(devices))
-            any = any || g_str_has_prefix(name, "renderD");
-        g_dir_close(devices);
-        return any;
-    }();
-    return found;
-}
 
 // One engine context for the program: every page's process in the engine's
 // sandbox, and a process of its own for each site, which goes with its memory
@@ -61,14 +18,6 @@ bool HasRenderNode()
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
-        // Without a GPU the pages are painted by the CPU, and the engine's
-        // DMA-BUF renderer only adds work on their way to the screen: the first
-        // page comes later and the processes take more memory with it (the
-        // benchmark's README has the figures). The engine has no setting for it,
-        // only this variable, read when the context is made and inherited by the
-        // engine's processes. A value the user set stays.
-        if (!HasRenderNode())
-            g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
         // With the web browser's cache model the engine keeps the process of a
         // site the pane has left for minutes, memory and all, in case the user
         // comes back; with this one it goes with the page, and the engine's
@@ -78,7 +27,8 @@ WebKitWebContext* SharedContext()
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         const std::string data = PrivateFolder(g_get_user_data_dir());
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
-        KeepLibraryFilesInside(cache);
+        // GTK's list of recently used files, which its file chooser adds to, is not kept.
+        g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
         WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
@@ -124,10 +74,9 @@ void SetUpStorage(WebKitWebContext* context)
     static const bool done = [context] {
         WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(context);
         WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(storage);
-        gchar* file =
+        g_autofree gchar* file =
             g_build_filename(webkit_website_data_manager_get_base_data_directory(storage), "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(cookies, file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-        g_free(file);
         webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
         webkit_website_data_manager_set_itp_enabled(storage, TRUE);
         webkit_website_data_manager_set_persistent_credential_storage_enabled(storage, FALSE);
@@ -157,6 +106,8 @@ GtkWidget* korvane_web_view_new()
     // A page left behind is not kept alive for going back: its memory and its
     // process go when the next page comes.
     webkit_settings_set_enable_page_cache(settings, FALSE);
+    // A page never takes the screen: no fullscreen, for elements or videos.
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
     GuardPage(WEBKIT_WEB_VIEW(view));
     return view;
 }

@@ -29,6 +29,6 @@ extern "C" {
 [[gnu::visibility("default")]] GtkWidget* korvane_web_view_new();
 
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.
-// The first addresses wait their turn (LoadForUser in PageGuard.h).
+// The first addresses wait their turn (LoadForUser in UserLoad.h).
 [[gnu::visibility("default")]] void korvane_web_view_load_uri(GtkWidget* view, const char* uri);
 }

@@ -1,0 +1,132 @@
+#include "DesktopHandOff.h"
+
+#include "Address.h"
+#include "PageGuard.h"
+#include "Shell.h"
+
+namespace {
+
+// How long a navigation the user started may still hand a file to save to the
+// desktop: a slow server answers a download link after the click.
+constexpr gint64 PressLifetime = 10 * G_USEC_PER_SEC;
+
+void OpenOnDesktop(const char* uri)
+{
+    if (uri && IsWebAddress(uri))
+        ShellOpen(uri);
+}
+
+bool IsPost(WebKitURIRequest* request)
+{
+    const char* method = webkit_uri_request_get_http_method(request);
+    return method && g_ascii_strcasecmp(method, "POST") == 0;
+}
+
+} // namespace
+
+void HandOff::Approve(const std::string& uri)
+{
+    approvedUntil_ = g_get_monotonic_time() + PressLifetime;
+    approvedUri_ = uri;
+}
+
+bool HandOff::TakeApproval()
+{
+    const bool approved = g_get_monotonic_time() < approvedUntil_;
+    approvedUntil_ = 0;
+    approvedUri_.clear();
+    return approved;
+}
+
+void HandDownloadToDesktop(WebKitWebView* view, const char* uri)
+{
+    Guard* guard = view ? FindGuard(view) : nullptr;
+    if (guard && guard->handOff.TakeApproval())
+        OpenOnDesktop(uri);
+}
+
+gboolean OnPress(GtkWidget*, GdkEvent*, Guard* guard)
+{
+    guard->handOff.Press();
+    return FALSE;
+}
+
+gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        Guard* guard)
+{
+    HandOff& handOff = guard->handOff;
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
+            handOff.Approve(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        webkit_policy_decision_ignore(decision);
+        if (IsPost(request))  // the desktop could not send it again: it loads here, data and all
+            webkit_web_view_load_request(view, request);
+        else if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
+            OpenOnDesktop(webkit_uri_request_get_uri(request));
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        SoupMessageHeaders* headers =
+            webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(response));
+        g_autofree char* disposition = nullptr;
+        const bool attachment = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                                g_ascii_strcasecmp(disposition, "attachment") == 0;
+        if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) {
+            if (handOff.ApprovedUri() == webkit_uri_request_get_uri(request))
+                handOff.TakeApproval();  // the user's navigation is shown here
+            return FALSE;
+        }
+        // A file to save: never saved here; a GET the user asked for goes to the desktop's browser.
+        webkit_policy_decision_ignore(decision);
+        if (IsPost(request))
+            ShowNotice(*guard, "此网页提交表单后要求保存文件，本程序不保存这类文件。",
+                       "The page answered a form with a file to save; files sent in answer to a form are not saved.");
+        else if (handOff.TakeApproval())
+            OpenOnDesktop(webkit_uri_request_get_uri(request));
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, Guard* guard)
+{
+    if (webkit_navigation_action_is_user_gesture(action) && guard->handOff.TakePress())
+        OpenOnDesktop(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;  // no window of the program's own
+}
+
+gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
+{
+    g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item; item = item->next) {
+        switch (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data))) {
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+            webkit_context_menu_remove(menu, WEBKIT_CONTEXT_MENU_ITEM(item->data));
+            break;
+        default:
+            break;
+        }
+    }
+    return FALSE;
+}

@@ -1,0 +1,37 @@
+#include "EngineEnvironment.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+std::string PrivateFolder(const char* base)
+{
+    const char* name = g_get_prgname();
+    g_autofree gchar* path = g_build_filename(base, name ? name : "korvane", nullptr);
+    g_mkdir_with_parents(path, 0700);
+    g_chmod(path, 0700);
+    return path;
+}
+
+bool HasRenderNode()
+{
+    static const bool found = [] {  // looked up once: every view draws the same way
+        GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
+        if (!devices)
+            return false;
+        bool any = false;
+        while (const char* name = g_dir_read_name(devices))
+            any = any || g_str_has_prefix(name, "renderD");
+        g_dir_close(devices);
+        return any;
+    }();
+    return found;
+}
+
+void SetEngineEnvironment()
+{
+    const std::string cache = PrivateFolder(g_get_user_cache_dir());
+    g_setenv("GST_REGISTRY", (cache + "/gstreamer-registry.bin").c_str(), FALSE);
+    g_setenv("MESA_SHADER_CACHE_DIR", (cache + "/mesa").c_str(), FALSE);
+    if (!HasRenderNode())
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}

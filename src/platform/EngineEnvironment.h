@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// What the web engine needs from the process before it starts: shared by the
+// program, which sets it up, and the engine module, which reads it.
+
+// A per-user folder named after the program under `base`, made if need be and
+// readable by its owner alone.
+std::string PrivateFolder(const char* base);
+
+// Whether the machine has a GPU that the engine could draw with: a DRM render
+// node. Without one, GL runs on a software rasterizer, which takes more memory
+// and CPU, and longer to show a page, than the engine's own CPU painter.
+bool HasRenderNode();
+
+// Sets the environment variables that the engine and the libraries under it
+// read, once, before the toolkit starts any thread (setting one while another
+// thread reads the environment is not safe). A value the user set stays.
+// - The files those libraries would keep beside the user's own go into the
+//   program's cache folder: GStreamer's plugin registry and Mesa's shader cache.
+// - Without a GPU the pages are painted by the CPU, and the engine's DMA-BUF
+//   renderer only adds work on their way to the screen: the first page comes
+//   later and the processes take more memory with it (the benchmark's README
+//   has the figures). The engine has no setting for it, only this variable,
+//   read when its context is made and inherited by its processes.
+void SetEngineEnvironment();

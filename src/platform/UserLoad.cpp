@@ -1,0 +1,306 @@
+#include "UserLoad.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Address.h"
+#include "EngineLimits.h"
+#include "PageGuard.h"
+
+namespace {
+
+// While the user's address is on its way, the web process is asked this often
+// whether it still answers; one that has not answered by the next time is ended.
+constexpr guint PingIntervalMs = 600;
+// A process that has never answered may still be starting, which on a busy
+// machine takes seconds: it gets this long for its first answer.
+constexpr gint64 LaunchLimit = 8 * G_USEC_PER_SEC;
+// An address waiting in line loads when the one before it has arrived, or
+// after this long without an answer.
+constexpr guint TurnLimitMs = 3000;
+
+// Adds the processes under `pid` to `found`, from the kernel's list of each of
+// its threads' children: the program's own tree, with the engine's sandbox
+// between the program and its page processes, and nothing else on the machine.
+void AddDescendants(const std::string& pid, std::vector<std::string>& found)
+{
+    const std::string tasks = "/proc/" + pid + "/task";
+    GDir* threads = g_dir_open(tasks.c_str(), 0, nullptr);
+    if (!threads)
+        return;
+    while (const char* thread = g_dir_read_name(threads)) {
+        g_autofree gchar* children = nullptr;
+        if (!g_file_get_contents((tasks + "/" + thread + "/children").c_str(), &children, nullptr, nullptr))
+            continue;
+        g_auto(GStrv) ids = g_strsplit(g_strstrip(children), " ", -1);
+        for (gchar** id = ids; *id; ++id) {
+            if (!**id)
+                continue;
+            found.emplace_back(*id);
+            AddDescendants(*id, found);
+        }
+    }
+    g_dir_close(threads);
+}
+
+// The resident memory of the heaviest of this program's web content
+// processes. The pane's process is among them, the engine gives no other way
+// to find it, and others may still be ending: a sum would count them too.
+long HeaviestWebProcessMiB()
+{
+    std::vector<std::string> processes;
+    AddDescendants(std::to_string(getpid()), processes);
+    long heaviest = 0;
+    for (const std::string& pid : processes) {
+        g_autofree gchar* command = nullptr;
+        g_autofree gchar* statm = nullptr;
+        long size = 0, resident = 0;
+        if (g_file_get_contents(("/proc/" + pid + "/comm").c_str(), &command, nullptr, nullptr) &&
+            g_str_equal(g_strchomp(command), "WebKitWebProces") &&
+            g_file_get_contents(("/proc/" + pid + "/statm").c_str(), &statm, nullptr, nullptr) &&
+            sscanf(statm, "%ld %ld", &size, &resident) == 2)
+            heaviest = std::max(heaviest, resident);
+    }
+    return heaviest * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// The site an address belongs to, as the engine divides pages among processes:
+// its scheme and registrable domain (the host itself for an address by number
+// or a name with no public suffix).
+std::string SiteOf(const char* uri)
+{
+    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    if (!parsed)
+        return {};
+    const char* host = g_uri_get_host(parsed);
+    const char* domain = host ? soup_tld_get_base_domain(host, nullptr) : nullptr;
+    return std::string(g_uri_get_scheme(parsed)) + "://" + (domain ? domain : host ? host : "");
+}
+
+void Ping(Guard& guard);
+
+void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data)
+{
+    auto* question = static_cast<GCancellable*>(data);
+    if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+        g_object_unref(reply);
+    // Answered, with a reply or an error: the process is alive. A question
+    // withdrawn meanwhile says nothing; the view outlives its questions.
+    Guard* guard = FindGuard(WEBKIT_WEB_VIEW(view));
+    if (guard && !g_cancellable_is_cancelled(question) && guard->load.ping == question) {
+        g_clear_object(&guard->load.ping);
+        guard->load.answering = true;
+    }
+    g_object_unref(question);
+}
+
+gboolean OnPingTimer(gpointer data)
+{
+    Guard& guard = *static_cast<Guard*>(data);
+    UserLoad& load = guard.load;
+    if (!load.ping) {
+        Ping(guard);
+        return G_SOURCE_CONTINUE;
+    }
+    if (!load.answering && g_get_monotonic_time() - load.watchedSince < LaunchLimit)
+        return G_SOURCE_CONTINUE;  // still starting, as far as anyone can tell
+    // No answer since the last question: end the process; OnWebProcessTerminated
+    // loads the user's address in a new one.
+    load.pingTimer = 0;
+    load.StopWatching();
+    webkit_web_view_terminate_web_process(guard.view);
+    return G_SOURCE_REMOVE;
+}
+
+// Sends the page's process a message that nothing there handles. The engine
+// answers it as unhandled once the process has dealt with the messages before
+// it, the user's load among them. No script runs for it, in the page's process
+// or in this one.
+void Ping(Guard& guard)
+{
+    guard.load.ping = g_cancellable_new();
+    webkit_web_view_send_message_to_page(guard.view, webkit_user_message_new("korvane-ping", nullptr), guard.load.ping,
+                                         OnPingAnswered, g_object_ref(guard.load.ping));
+}
+
+// Loads the user's address and watches that the process answers until it arrives.
+void LoadAndWatch(Guard& guard, const char* uri)
+{
+    webkit_web_view_load_uri(guard.view, uri);
+    guard.load.StopWatching();
+    guard.load.watchedSince = g_get_monotonic_time();
+    Ping(guard);
+    guard.load.pingTimer = g_timeout_add(PingIntervalMs, OnPingTimer, &guard);
+}
+
+// Loads `uri` for the user (see LoadForUser).
+void Load(Guard& guard, const char* uri)
+{
+    UserLoad& load = guard.load;
+    load.afterNotice.clear();
+    load.retried = false;
+    load.leavingFor = uri;
+    // The user's own address may turn out to be a file to save: that goes to the desktop.
+    guard.handOff.Approve(uri);
+    guard.shows.CloseAll();
+    // A pane that has loaded nothing yet has no process to weigh, and one that
+    // goes to another site gets a new process anyway.
+    const char* shown = webkit_web_view_get_uri(guard.view);
+    if (shown && SiteOf(shown) == SiteOf(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
+        // The engine keeps a page's memory in its process after the page is
+        // left for one of the same site; a heavy one is left for a new process instead.
+        load.replacing = true;
+        webkit_web_view_terminate_web_process(guard.view);
+        return;
+    }
+    LoadAndWatch(guard, uri);
+}
+
+void NextInLine(Guard& guard);
+
+// The first address in line loads after `delayMs`, from the main loop.
+void NextTurnIn(Guard& guard, guint delayMs)
+{
+    if (guard.load.turn)
+        g_source_remove(guard.load.turn);
+    guard.load.turn = g_timeout_add(delayMs, [](gpointer data) -> gboolean {
+        auto& guard = *static_cast<Guard*>(data);
+        guard.load.turn = 0;
+        NextInLine(guard);
+        return G_SOURCE_REMOVE;
+    }, &guard);
+}
+
+void NextInLine(Guard& guard)
+{
+    std::deque<std::string>& line = guard.load.line;
+    if (line.empty())
+        return;
+    const std::string uri = std::move(line.front());
+    line.pop_front();
+    Load(guard, uri.c_str());
+    if (!line.empty())
+        NextTurnIn(guard, TurnLimitMs);
+}
+
+// The user's address has its answer, a page or a failure: it is no longer
+// watched, and the next one in line may go.
+void Answered(Guard& guard)
+{
+    guard.load.leavingFor.clear();
+    guard.load.StopWatching();
+    if (guard.load.line.empty())
+        guard.load.started = true;
+    else
+        NextTurnIn(guard, 0);
+}
+
+} // namespace
+
+UserLoad::~UserLoad()
+{
+    StopWatching();
+    if (turn)
+        g_source_remove(turn);
+}
+
+void UserLoad::StopWatching()
+{
+    if (pingTimer)
+        g_source_remove(std::exchange(pingTimer, 0));
+    if (ping) {
+        g_cancellable_cancel(ping);
+        g_object_unref(std::exchange(ping, nullptr));
+    }
+}
+
+void LoadForUser(WebKitWebView* view, const char* uri)
+{
+    Guard& guard = *FindGuard(view);
+    UserLoad& load = guard.load;
+    if (load.started && load.line.empty()) {
+        Load(guard, uri);
+        return;
+    }
+    load.line.emplace_back(uri);
+    if (load.turn)
+        return;  // the line is moving
+    if (load.leavingFor.empty())
+        NextInLine(guard);
+    else
+        NextTurnIn(guard, TurnLimitMs);
+}
+
+void ShowNotice(Guard& guard, const char* chinese, const char* english)
+{
+    const std::string page = std::string("<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
+                                         "<body style=\"font: 14px sans-serif; margin: 2em\"><p>") +
+                             chinese + "</p><p>" + english + "</p></body></html>";
+    guard.load.notice = true;
+    webkit_web_view_load_alternate_html(guard.view, page.c_str(), "about:blank", nullptr);
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
+{
+    UserLoad& load = guard->load;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // The engine refuses an address on a port browsers never reach by
+        // showing an empty page, with no word of why. Another empty page may
+        // commit while the user's address is on its way: one the user left at
+        // once, or a page's own.
+        const bool refused = !std::exchange(load.notice, false) && IsOnRefusedPort(load.leavingFor) &&
+                             g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
+        Answered(*guard);
+        guard->handOff.TakeApproval();  // spent on this page, or on nothing
+        guard->shows.NewPage();
+        if (refused)
+            ShowNotice(*guard, "无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
+    } else if (event == WEBKIT_LOAD_FINISHED && !load.afterNotice.empty() && load.line.empty()) {
+        // The notice is up; now the address the user asked for, unless others wait.
+        Load(*guard, std::exchange(load.afterNotice, {}).c_str());
+        load.retried = true;
+    }
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Guard* guard)
+{
+    // A load cancelled got no answer: what cancelled it is the load on its way now.
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        Answered(*guard);
+    return FALSE;
+}
+
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, Guard* guard)
+{
+    UserLoad& load = guard->load;
+    load.StopWatching();
+    load.answering = false;  // the next process starts anew
+    guard->shows.NewPage();
+    if (std::exchange(load.notice, false) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
+        // The notice's own process ended before the notice was up: the engine
+        // cannot keep a page process running here. Another notice would start
+        // another process, and so on without end; the pane waits instead for
+        // the user's next address.
+        load.afterNotice.clear();
+        g_printerr("%s: the web engine's page process ended as it started\n", g_get_prgname());
+        return;
+    }
+    if (std::exchange(load.replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        LoadAndWatch(*guard, load.leavingFor.c_str());
+        return;
+    }
+    const std::string leavingFor = std::exchange(load.leavingFor, {});
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !leavingFor.empty()) {
+        // Loaded again once, in a new process; a page that hangs again keeps the notice.
+        if (!load.retried)
+            load.afterNotice = leavingFor;
+        ShowNotice(*guard, "网页未响应，已将其关闭。", "The page stopped responding and was closed.");
+    } else {
+        ShowNotice(*guard, "网页已停止运行。请输入网址并点击“进入”重新打开。",
+                   "The page stopped working. Enter an address and press 进入 to load it again.");
+    }
+}

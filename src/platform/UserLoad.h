@@ -1,0 +1,65 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+struct Guard;
+
+// The user's own address, which always wins. Part of the engine module.
+//
+// - It closes the page's dialog, its requests for a password (from the page or
+//   its frames) and its file chooser, and answers a leave-page prompt with
+//   "leave" (PageShows.h).
+// - While it is on its way, the page's process is asked now and then whether it
+//   still answers. One that does not is ended, the pane says so and loads the
+//   address again, once, in a new process.
+// - It leaves a heavy page for a new process, so that the page's memory is
+//   given back (for another site the engine starts a new one anyway).
+// - A dead web process, or one that went past its memory limit, leaves a notice
+//   in the pane; the next address loads as usual. Where even the notice's
+//   process ends as it starts, the pane waits for the user's next address.
+// - An address on a port browsers never reach gets a notice in place of the
+//   engine's empty page.
+struct UserLoad {
+    UserLoad() = default;
+    ~UserLoad();
+    UserLoad(const UserLoad&) = delete;
+    UserLoad& operator=(const UserLoad&) = delete;
+
+    // Whether the user's address is on its way.
+    bool OnItsWay() const { return !leavingFor.empty(); }
+
+    // Stops asking the page's process whether it answers.
+    void StopWatching();
+
+    std::string leavingFor;     // the user's address, until it commits or fails
+    std::string afterNotice;    // the user's address, to load once the notice is up
+    bool retried = false;       // that address was loaded again after its process was ended
+    bool replacing = false;     // the process is being ended to load leavingFor in a new one
+    bool notice = false;        // the pane's own notice is on its way
+    guint pingTimer = 0;
+    GCancellable* ping = nullptr;  // the question in flight, null once answered
+    gint64 watchedSince = 0;       // when the user's address was loaded
+    bool answering = false;        // the web process has answered a question
+    bool started = false;          // the user's first addresses have all arrived
+    std::deque<std::string> line;  // the user's addresses waiting for the one before them
+    guint turn = 0;                // the source that loads the first of them
+};
+
+// Loads `uri` in the view's top-level frame for the user (see above). At
+// first, while the engine's processes are still starting, each address waits
+// for the one before it to arrive (commit or fail), or three seconds: loaded at
+// once, it would cut the one before off before its request was sent. Once one
+// has arrived with none waiting after it, addresses load at once, as in a
+// browser.
+void LoadForUser(WebKitWebView* view, const char* uri);
+
+// Shows the pane's own notice in place of a page, in the window's language and
+// in English.
+void ShowNotice(Guard& guard, const char* chinese, const char* english);
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
+gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard);
