@@ -3,12 +3,18 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-std::string PrivateFolder(const char* base)
+std::string ProgramFolder(const char* base)
 {
     const char* name = g_get_prgname();
     g_autofree gchar* path = g_build_filename(base, name ? name : "korvane", nullptr);
-    g_mkdir_with_parents(path, 0700);
-    g_chmod(path, 0700);
+    return path;
+}
+
+std::string PrivateFolder(const char* base)
+{
+    const std::string path = ProgramFolder(base);
+    g_mkdir_with_parents(path.c_str(), 0700);
+    g_chmod(path.c_str(), 0700);
     return path;
 }
 
@@ -29,7 +35,8 @@ bool HasRenderNode()
 
 void SetEngineEnvironment()
 {
-    const std::string cache = PrivateFolder(g_get_user_cache_dir());
+    // Only the names: the engine makes the folder before either library runs.
+    const std::string cache = ProgramFolder(g_get_user_cache_dir());
     g_setenv("GST_REGISTRY", (cache + "/gstreamer-registry.bin").c_str(), FALSE);
     g_setenv("MESA_SHADER_CACHE_DIR", (cache + "/mesa").c_str(), FALSE);
     if (!HasRenderNode())

@@ -5,8 +5,10 @@
 // What the web engine needs from the process before it starts: shared by the
 // program, which sets it up, and the engine module, which reads it.
 
-// A per-user folder named after the program under `base`, made if need be and
-// readable by its owner alone.
+// The per-user folder named after the program under `base`.
+std::string ProgramFolder(const char* base);
+
+// That folder, made if need be and readable by its owner alone.
 std::string PrivateFolder(const char* base);
 
 // Whether the machine has a GPU that the engine could draw with: a DRM render

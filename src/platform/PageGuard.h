@@ -16,7 +16,7 @@
 // A page cannot go fullscreen either: the view's settings leave that out
 // (WebEngine.cpp).
 struct Guard {
-    explicit Guard(WebKitWebView* pane) : view(pane), shows(pane) {}
+    explicit Guard(WebKitWebView* pane) : view(pane) {}
 
     WebKitWebView* view;
     HandOff handOff;

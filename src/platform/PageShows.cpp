@@ -90,7 +90,7 @@ PageShows::~PageShows()
         gtk_widget_destroy(chooser);
 }
 
-void PageShows::CloseAll()
+void PageShows::CloseAll(WebKitWebView* view)
 {
     CloseDialog(view);
     if (chooser)
@@ -107,9 +107,9 @@ void PageShows::CancelAsking()
     }
 }
 
-void PageShows::NewPage()
+void PageShows::NewPage(WebKitWebView* view)
 {
-    CloseAll();
+    CloseAll(view);
     dialogsInARow = 0;
     dialogsMuted = false;
 }

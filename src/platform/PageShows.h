@@ -18,21 +18,20 @@ struct Guard;
 //   moves it into the page.
 // - All of it goes with the page, and when the user's address wins.
 struct PageShows {
-    explicit PageShows(WebKitWebView* pane) : view(pane) {}
+    PageShows() = default;
     ~PageShows();
     PageShows(const PageShows&) = delete;
     PageShows& operator=(const PageShows&) = delete;
 
-    // Closes the page's dialog, its file chooser and its requests for a password.
-    void CloseAll();
+    // Closes the page's dialog in `view`, its file chooser and its requests for a password.
+    void CloseAll(WebKitWebView* view);
 
-    // The page changed: what belonged to the old one goes with it.
-    void NewPage();
+    // The page in `view` changed: what belonged to the old one goes with it.
+    void NewPage(WebKitWebView* view);
 
     // Cancels the page's requests for a password.
     void CancelAsking();
 
-    WebKitWebView* view;
     int dialogsInARow = 0;
     gint64 lastDialog = 0;
     bool dialogsMuted = false;  // for the rest of this page

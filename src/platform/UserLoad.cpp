@@ -146,7 +146,7 @@ void Load(Guard& guard, const char* uri)
     load.leavingFor = uri;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
     guard.handOff.Approve(uri);
-    guard.shows.CloseAll();
+    guard.shows.CloseAll(guard.view);
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
@@ -256,7 +256,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
         Answered(*guard);
         guard->handOff.TakeApproval();  // spent on this page, or on nothing
-        guard->shows.NewPage();
+        guard->shows.NewPage(view);
         if (refused)
             ShowNotice(*guard, "无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
     } else if (event == WEBKIT_LOAD_FINISHED && !load.afterNotice.empty() && load.line.empty()) {
@@ -274,12 +274,12 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Gu
     return FALSE;
 }
 
-void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, Guard* guard)
+void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard)
 {
     UserLoad& load = guard->load;
     load.StopWatching();
     load.answering = false;  // the next process starts anew
-    guard->shows.NewPage();
+    guard->shows.NewPage(view);
     if (std::exchange(load.notice, false) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
         // The notice's own process ended before the notice was up: the engine
         // cannot keep a page process running here. Another notice would start
