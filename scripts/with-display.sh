@@ -34,9 +34,25 @@ display=":$number"
 
 export DISPLAY=$display XDG_RUNTIME_DIR=$runtime NO_AT_BRIDGE=1
 if [ -z "${KORVANE_NO_WM:-}" ]; then
-  openbox >/dev/null 2>&1 &
+  # Kept running: without it no window is activated or closed on request, and
+  # every test after it would fail for a reason that is not the program's.
+  # When the display ends, so does the window manager.
+  (
+    while :; do
+      openbox >>"$runtime/wm.log" 2>&1 || true
+      xdpyinfo >/dev/null 2>&1 || exit 0
+      echo "with-display: the window manager ended; starting it again" >&2
+      tail -n 5 "$runtime/wm.log" >&2
+      sleep 0.2
+    done
+  ) &
   wm=$!
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+  for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "with-display: the window manager did not start" >&2; cat "$runtime/wm.log" >&2; exit 1; }
 fi
 
 # A private session bus; its daemon's chatter stays out of the command's output.
