@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -71,6 +73,15 @@ TEST_F(LinkTest, EachClickOpensItsAddressOnceAndLeavesTheWindowAsItWas)
     RunLoopFor(500ms);
 
     EXPECT_EQ(OpenedSince(), (std::vector<std::string>{helpLink, startPage, startPage}));
+    // Each started as the desktop starts a program for the user's click, so
+    // that it comes to the front: with a start-up notification of its own,
+    // stamped with the click's time.
+    const auto ids = Browser().StartupIds();
+    ASSERT_EQ(ids.size(), Browser().Opened().size());
+    const std::set<std::string> distinct(ids.begin() + static_cast<long>(opened), ids.end());
+    EXPECT_EQ(distinct.size(), 3u);
+    for (const std::string& id : distinct)
+        EXPECT_TRUE(id.find("_TIME") != std::string::npos && id.find("_TIME0") == std::string::npos) << id;
     EXPECT_EQ(webkit_web_view_get_uri(form.CppWebBrowser1->View()), startPage) << "the pane keeps its page";
     EXPECT_EQ(form.Edit2->get_text(), address);
     EXPECT_EQ(Focused(), form.Button1) << "the labels never take the focus";

@@ -1,21 +1,29 @@
 #include "Shell.h"
 
-#include <gio/gio.h>
+#include <memory>
+
+#include <gtk/gtk.h>
 
 #include "ErrorBox.h"
 
+namespace {
+
+void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
+{
+    const std::unique_ptr<std::string> address(static_cast<std::string*>(data));
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error))
+        ShowErrorBox(*address + ": " + error->message);  // as the desktop does: the box names the address
+}
+
+} // namespace
+
 void ShellOpen(const std::string& address)
 {
-    g_autoptr(GError) error = nullptr;
-    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error))
-        return;
-    // As the desktop does when it has no program for an address: the box names
-    // it. Shown once the caller is done, so that no engine callback waits on it.
-    auto* message = new std::string(address + ": " + error->message);
-    g_idle_add([](gpointer data) -> gboolean {
-        auto* text = static_cast<std::string*>(data);
-        ShowErrorBox(*text);
-        delete text;
-        return G_SOURCE_REMOVE;
-    }, message);
+    // The display's launch context: the browser starts with the user's action's
+    // time and a start-up notification, so that it comes to the front.
+    g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
+    g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr, OnLaunched,
+                                            new std::string(address));
 }

@@ -38,13 +38,27 @@ RecordingBrowser::~RecordingBrowser()
     std::filesystem::remove_all(folder_, ignored);
 }
 
+namespace {
+
+std::vector<std::string> Lines(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
 std::vector<std::string> RecordingBrowser::Opened() const
 {
-    std::vector<std::string> opened;
-    std::ifstream log(log_);
-    for (std::string line; std::getline(log, line);)
-        opened.push_back(line);
-    return opened;
+    return Lines(log_);
+}
+
+std::vector<std::string> RecordingBrowser::StartupIds() const
+{
+    return Lines(log_ + ".startup");
 }
 
 bool RecordingBrowser::WaitForCount(std::size_t count) const

@@ -15,6 +15,8 @@ public:
 
     // The addresses opened so far, in order.
     std::vector<std::string> Opened() const;
+    // The start-up notification that each of them was opened with ("" for none).
+    std::vector<std::string> StartupIds() const;
     // Runs the main loop until `count` addresses have been opened in all.
     bool WaitForCount(std::size_t count) const;
 
