@@ -40,13 +40,30 @@ protected:
         form.Button3->clicked();
     }
 
-    // How many of the engine's dialogs (a page's, or its request for a
-    // password) show over the page: the view's children that are visible.
+    // The view's overlay in the pane, where the page's own dialogs show.
+    GtkWidget* Overlay() { return gtk_widget_get_parent(GTK_WIDGET(View())); }
+
+    // How many dialogs show over the page: the page's own (the overlay's
+    // children beside the view) and the engine's requests for a password (the
+    // view's children).
     int DialogsShown()
     {
         int shown = 0;
-        gtk_container_forall(GTK_CONTAINER(View()), [](GtkWidget* child, gpointer count) {
-            *static_cast<int*>(count) += gtk_widget_get_visible(child);
+        const GtkCallback count = [](GtkWidget* child, gpointer count) {
+            *static_cast<int*>(count) += gtk_widget_get_visible(child) && !WEBKIT_IS_WEB_VIEW(child);
+        };
+        gtk_container_forall(GTK_CONTAINER(View()), count, &shown);
+        gtk_container_forall(GTK_CONTAINER(Overlay()), count, &shown);
+        return shown;
+    }
+
+    // The page's own dialog that shows over the page, or null.
+    GtkWidget* PageDialog()
+    {
+        GtkWidget* shown = nullptr;
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
+            if (gtk_widget_get_visible(child) && !WEBKIT_IS_WEB_VIEW(child))
+                *static_cast<GtkWidget**>(shown) = child;
         }, &shown);
         return shown;
     }
@@ -188,21 +205,117 @@ TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
     }
 }
 
+// The controls in `widget` that show and take the keyboard focus, in order.
+std::vector<GtkWidget*> Controls(GtkWidget* widget)
+{
+    std::vector<GtkWidget*> found;
+    if (!gtk_widget_get_visible(widget))
+        return found;
+    if (gtk_widget_get_can_focus(widget) && (GTK_IS_ENTRY(widget) || GTK_IS_BUTTON(widget)))
+        found.push_back(widget);
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer found) {
+            for (GtkWidget* control : Controls(child))
+                static_cast<std::vector<GtkWidget*>*>(found)->push_back(control);
+        }, &found);
+    return found;
+}
+
+// All the text of the labels in `widget`.
+std::string Text(GtkWidget* widget)
+{
+    std::string text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) + std::string("\n") : "";
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer text) {
+            *static_cast<std::string*>(text) += Text(child);
+        }, &text);
+    return text;
+}
+
+// A page's confirmation and prompt show over the page, with the page's origin,
+// and the user's answer reaches the page: by keys where the user's click in the
+// page gave the dialog the keyboard focus, or by the dialog's buttons.
+TEST_F(PaneTest, APageDialogGivesThePageTheUsersAnswer)
+{
+    // The user's answer to one dialog: text typed, then a key, or a click on
+    // one of its buttons, counted from the last (OK).
+    struct Answer {
+        std::string typed;
+        unsigned key;
+        int fromLast;
+    };
+    const struct {
+        const char* how;
+        Answer confirm, prompt;
+        const char* title;  // what the page makes of the answers
+    } cases[] = {
+        {"Enter, typing", {"", GDK_KEY_Return, -1}, {"korvane", GDK_KEY_Return, -1}, R"([true,"korvane"])"},
+        {"Escape", {"", GDK_KEY_Escape, -1}, {"", GDK_KEY_Escape, -1}, "[false,null]"},
+        {"buttons", {"", 0, 1}, {"", 0, 0}, R"([false,"default"])"},
+    };
+    for (const auto& answers : cases) {
+        SCOPED_TRACE(answers.how);
+        Enter(site + "/hostile/questions");
+        ASSERT_TRUE(Site().WaitFor("/ready/questions"));
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+        for (const auto& [question, answer] : {std::pair{"Go on?", answers.confirm}, {"Your name?", answers.prompt}}) {
+            SCOPED_TRACE(question);
+            const auto asking = [&] { return PageDialog() && Text(PageDialog()).find(question) != std::string::npos; };
+            ASSERT_TRUE(RunLoopUntil(asking, 10s));
+            GtkWidget* dialog = PageDialog();
+            // On screen, where a click can reach its buttons.
+            ASSERT_TRUE(RunLoopUntil([&] {
+                return gtk_widget_get_mapped(dialog) && gtk_widget_get_allocated_width(Controls(dialog).back()) > 1;
+            }, 5s));
+            EXPECT_EQ(Text(dialog).rfind(site + "\n" + question + "\n", 0), 0u)
+                << "the page's origin, then its question: " << Text(dialog);
+            const std::vector<GtkWidget*> controls = Controls(dialog);
+            Gtk::Widget* focus = form.Window().get_focus();
+            EXPECT_TRUE(focus && gtk_widget_is_ancestor(focus->gobj(), dialog)) << "the user was in the page; the dialog has the keys";
+            if (!answer.typed.empty())
+                TypeText(answer.typed);
+            if (answer.key)
+                PressKey(answer.key);
+            else
+                Click(*Glib::wrap(controls[controls.size() - 1 - answer.fromLast]));
+            ASSERT_TRUE(RunLoopUntil([&] { return !asking(); }, 5s)) << "answered, the dialog goes";
+        }
+        EXPECT_TRUE(RunLoopUntil([&] { return Title() == answers.title; }, 5s)) << Title();
+        EXPECT_EQ(DialogsShown(), 0);
+    }
+}
+
+// A page's endless message shows shortened, at once.
+TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
+{
+    Enter(site + "/hostile/long-alert");
+    ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() != nullptr; }, 10s));
+    GtkWidget* dialog = PageDialog();
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(dialog) && gtk_widget_get_allocated_width(dialog) > 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, 1s) << "laid out and drawn at once";
+    const std::string text = Text(dialog);
+    EXPECT_EQ(text.find(site + "\n" + "长长长"), 0u) << text.substr(0, 100);
+    EXPECT_LT(g_utf8_strlen(text.c_str(), -1), 1100) << "the message shortened";
+    EXPECT_NE(text.find("长…\n"), std::string::npos) << "and marked as such";
+    Enter(site + "/after-long-alert");
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-long-alert" && DialogsShown() == 0; }));
+}
+
 // A page shows three dialogs in a row at most; the rest are answered unseen and
 // the page goes on.
 TEST_F(PaneTest, APageShowsNoMoreThanThreeDialogsInARow)
 {
     int shown = 0;
-    // Runs after the pane's own handler, so it sees only the dialogs the pane
-    // lets through, and answers each at once, as a quick user would.
-    const gulong watch = g_signal_connect(View(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, int* count) {
-                                              ++*count;
-                                              return TRUE;
-                                          }),
-                                          &shown);
     Enter(site + "/hostile/alerts");
-    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "after alerts"; }, 30s)) << "the page's script went on";
-    g_signal_handler_disconnect(View(), watch);
+    EXPECT_TRUE(RunLoopUntil([&] {
+        // Each dialog that shows is answered at once, as a quick user would.
+        if (GtkWidget* dialog = PageDialog()) {
+            ++shown;
+            gtk_button_clicked(GTK_BUTTON(Controls(dialog).back()));
+        }
+        return Title() == "after alerts";
+    }, 30s)) << "the page's script went on";
     EXPECT_EQ(shown, 3);
 }
 
@@ -655,20 +768,6 @@ TEST_F(PaneTest, APageAskingForAPasswordNeverHoldsThePane)
     }
 }
 
-// The first of `widget`'s descendants that shows and takes the keyboard focus.
-GtkWidget* FirstControl(GtkWidget* widget)
-{
-    if (gtk_widget_get_visible(widget) && gtk_widget_get_can_focus(widget) && (GTK_IS_ENTRY(widget) || GTK_IS_BUTTON(widget)))
-        return widget;
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(widget))  // all children, a view's dialog among them
-        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer result) {
-            if (!*static_cast<GtkWidget**>(result) && gtk_widget_get_visible(child))
-                *static_cast<GtkWidget**>(result) = FirstControl(child);
-        }, &found);
-    return found;
-}
-
 // A page's dialogs and requests for a password show in the pane, but leave the
 // keyboard focus where the user has it: what the user types in the address box
 // stays there. The user's click on the dialog reaches it.
@@ -683,8 +782,9 @@ TEST_F(PaneTest, APageDialogLeavesTheKeyboardFocusWhereTheUserHasIt)
         EXPECT_EQ(form.Window().get_focus(), form.Edit2) << "the focus stays in the address box";
         PressKey(GDK_KEY_k);
         EXPECT_TRUE(RunLoopUntil([&] { return form.Edit2->get_text() == "k"; }, 5s)) << form.Edit2->get_text();
-        GtkWidget* control = FirstControl(GTK_WIDGET(View()));  // the name box, or the button OK
-        ASSERT_NE(control, nullptr);
+        const std::vector<GtkWidget*> controls = Controls(Overlay());  // the view's dialog's among them
+        ASSERT_FALSE(controls.empty());
+        GtkWidget* control = controls.front();  // the name box, or the button OK
         bool answered = false;  // the button OK, clicked, closes its dialog
         const gulong watch = g_signal_connect(control, "destroy", G_CALLBACK(+[](GtkWidget*, bool* gone) { *gone = true; }), &answered);
         Click(*Glib::wrap(control));

@@ -11,16 +11,134 @@ namespace {
 constexpr gint64 DialogGap = 3 * G_USEC_PER_SEC;
 constexpr int DialogsInARow = 3;
 
-// Closes the page's dialog that the engine shows inside the pane, as its close
-// button would: the engine answers the page when its drawing of the dialog goes.
-void CloseDialog(WebKitWebView* view)
+constexpr char DialogKey[] = "korvane-script-dialog";
+constexpr char EntryKey[] = "korvane-script-dialog-entry";
+
+// A page's text as a dialog shows it: at most this many characters, so that a
+// page's endless message costs no time to lay out.
+constexpr glong DialogTextLimit = 1000;
+
+GtkWidget* DialogLabel(const char* text)
 {
-    GList* drawn = nullptr;  // gathered first: destroying a child changes the view's list of them
-    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer list) {
-        if (g_str_equal(G_OBJECT_TYPE_NAME(child), "WebKitScriptDialogImpl"))
-            *static_cast<GList**>(list) = g_list_prepend(*static_cast<GList**>(list), child);
-    }, &drawn);
-    g_list_free_full(drawn, [](gpointer child) { gtk_widget_destroy(GTK_WIDGET(child)); });
+    g_autofree gchar* head = g_utf8_substring(text, 0, DialogTextLimit);
+    g_autofree gchar* shown = g_strconcat(head, g_utf8_strlen(text, -1) > DialogTextLimit ? "…" : "", nullptr);
+    GtkWidget* label = gtk_label_new(shown);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    return label;
+}
+
+// How a page's dialog looks (the module's page-dialog.css).
+void StyleDialogs()
+{
+    static const bool done = [] {
+        g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
+        gtk_css_provider_load_from_resource(style, "/korvane/webengine/page-dialog.css");
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(style),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    (void)done;
+}
+
+// The user answered the page's dialog drawn as `drawn`: its answer goes to the page as the dialog goes.
+void OnDialogAnswered(GtkWidget* drawn, bool ok)
+{
+    auto* dialog = static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(drawn), DialogKey));
+    if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
+        webkit_script_dialog_prompt_set_text(
+            dialog, gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(drawn), EntryKey))));
+    // The keyboard focus, where the dialog had it, goes back to the page.
+    GtkWidget* toplevel = gtk_widget_get_toplevel(drawn);
+    GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+    if (focus && gtk_widget_is_ancestor(focus, drawn))
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(gtk_widget_get_parent(drawn))));
+    gtk_widget_destroy(drawn);
+}
+
+// The page's dialog goes, answered or not; unanswered, an alert is dismissed,
+// a confirmation refused and a prompt cancelled.
+void OnDialogDestroyed(GtkWidget* drawn, PageShows* shows)
+{
+    if (shows->drawn == drawn)
+        shows->drawn = nullptr;
+    if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey)))
+        webkit_script_dialog_close(dialog);
+}
+
+// Draws the page's `dialog` over the page in `pane` (the view's overlay), until
+// the user answers it or it goes with the page. It covers the whole page, which
+// takes no input meanwhile. Enter answers OK, Escape cancels.
+void ShowDialog(PageShows& shows, GtkOverlay* pane, WebKitScriptDialog* dialog)
+{
+    StyleDialogs();
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    GtkWidget* drawn = gtk_event_box_new();
+    gtk_widget_set_name(drawn, "page-dialog");
+    g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
+    g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &shows);
+    g_signal_connect(drawn, "key-press-event", G_CALLBACK(+[](GtkWidget* drawn, GdkEventKey* key, gpointer) -> gboolean {
+                         if (key->keyval != GDK_KEY_Escape)
+                             return FALSE;
+                         OnDialogAnswered(drawn, false);
+                         return TRUE;
+                     }), nullptr);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_container_add(GTK_CONTAINER(drawn), box);
+    // Whose dialog it is: the page's origin, which the page cannot choose.
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(pane))));
+    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    g_autofree gchar* origin = parsed && g_uri_get_host(parsed)
+        ? g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
+                     g_uri_get_port(parsed), "", nullptr, nullptr)
+        : g_strdup(uri ? uri : "");
+    GtkWidget* from = DialogLabel(origin);
+    PangoAttrList* bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(from), bold);
+    pango_attr_list_unref(bold);
+    gtk_label_set_ellipsize(GTK_LABEL(from), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_container_add(GTK_CONTAINER(box), from);
+    GtkWidget* message = DialogLabel(webkit_script_dialog_get_message(dialog));
+    gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(message), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
+    gtk_label_set_width_chars(GTK_LABEL(message), 30);
+    gtk_label_set_lines(GTK_LABEL(message), 12);
+    gtk_label_set_ellipsize(GTK_LABEL(message), PANGO_ELLIPSIZE_END);
+    gtk_container_add(GTK_CONTAINER(box), message);
+    GtkWidget* first = nullptr;  // where the keyboard focus goes
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        first = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(first), webkit_script_dialog_prompt_get_default_text(dialog));
+        g_signal_connect(first, "activate",
+                         G_CALLBACK(+[](GtkEntry*, GtkWidget* drawn) { OnDialogAnswered(drawn, true); }), drawn);
+        g_object_set_data(G_OBJECT(drawn), EntryKey, first);
+        gtk_container_add(GTK_CONTAINER(box), first);
+    }
+    GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
+    gtk_box_set_spacing(GTK_BOX(buttons), 6);
+    gtk_container_add(GTK_CONTAINER(box), buttons);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT) {
+        GtkWidget* cancel = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_Cancel"));
+        g_signal_connect(cancel, "clicked",
+                         G_CALLBACK(+[](GtkButton*, GtkWidget* drawn) { OnDialogAnswered(drawn, false); }), drawn);
+        gtk_container_add(GTK_CONTAINER(buttons), cancel);
+    }
+    GtkWidget* ok = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_OK"));
+    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, GtkWidget* drawn) { OnDialogAnswered(drawn, true); }),
+                     drawn);
+    gtk_container_add(GTK_CONTAINER(buttons), ok);
+    shows.drawn = drawn;
+    gtk_overlay_add_overlay(pane, drawn);
+    gtk_widget_show_all(drawn);
+    // Taken only where the user's own input has put the focus in the page (OnSetFocus).
+    gtk_widget_grab_focus(first ? first : ok);
 }
 
 // Answers a dialog without showing it: an alert is dismissed, a confirmation
@@ -76,8 +194,12 @@ void PlaceOverPane(GtkWindow* window, GtkWidget* pane)
 void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 {
     GtkWidget* now = gtk_window_get_focus(window);
-    const auto inside = [view](GtkWidget* widget) { return widget && gtk_widget_is_ancestor(widget, view); };
-    if (inside(next) && now && now != view && !inside(now) && !gtk_get_current_event_device())
+    GtkWidget* parent = gtk_widget_get_parent(view);  // the page's dialog is drawn beside the view, in its overlay
+    GtkWidget* pane = GTK_IS_OVERLAY(parent) ? parent : view;
+    const auto inside = [pane](GtkWidget* widget) {
+        return widget && (widget == pane || gtk_widget_is_ancestor(widget, pane));
+    };
+    if (inside(next) && now && !inside(now) && !gtk_get_current_event_device())
         g_signal_stop_emission_by_name(window, "set-focus");
 }
 
@@ -85,14 +207,13 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 
 PageShows::~PageShows()
 {
-    CancelAsking();
-    if (chooser)
-        gtk_widget_destroy(chooser);
+    CloseAll();
 }
 
-void PageShows::CloseAll(WebKitWebView* view)
+void PageShows::CloseAll()
 {
-    CloseDialog(view);
+    if (drawn)
+        gtk_widget_destroy(drawn);
     if (chooser)
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
     CancelAsking();
@@ -107,14 +228,14 @@ void PageShows::CancelAsking()
     }
 }
 
-void PageShows::NewPage(WebKitWebView* view)
+void PageShows::NewPage()
 {
-    CloseAll(view);
+    CloseAll();
     dialogsInARow = 0;
     dialogsMuted = false;
 }
 
-gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Guard* guard)
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard)
 {
     PageShows& shows = guard->shows;
     // A page never holds the user back from leaving it.
@@ -128,7 +249,11 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, Guard* guard
         shows.dialogsMuted = true;
         return AnswerUnseen(dialog);
     }
-    return FALSE;  // the engine shows it inside the pane
+    GtkWidget* pane = gtk_widget_get_parent(GTK_WIDGET(view));
+    if (!GTK_IS_OVERLAY(pane) || shows.drawn)  // nowhere to show it, or one shows already
+        return AnswerUnseen(dialog);
+    ShowDialog(shows, GTK_OVERLAY(pane), dialog);
+    return TRUE;
 }
 
 gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Guard* guard)

@@ -8,8 +8,10 @@ struct Guard;
 
 // What a page may show in the pane, and for how long. Part of the engine module.
 //
-// - A page shows at most three dialogs in a row; further ones are not shown.
-//   A leave-page prompt is never shown: the page is left.
+// - A page's dialog (alert, confirmation, prompt) is drawn over the page, in
+//   the overlay the view sits in, one at a time. A page shows at most three in
+//   a row; further ones are not shown. A leave-page prompt is never shown: the
+//   page is left.
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane.
 // - A page cannot print or lock the pointer. Its file chooser is a window of
@@ -23,11 +25,11 @@ struct PageShows {
     PageShows(const PageShows&) = delete;
     PageShows& operator=(const PageShows&) = delete;
 
-    // Closes the page's dialog in `view`, its file chooser and its requests for a password.
-    void CloseAll(WebKitWebView* view);
+    // Closes the page's dialog, its file chooser and its requests for a password.
+    void CloseAll();
 
-    // The page in `view` changed: what belonged to the old one goes with it.
-    void NewPage(WebKitWebView* view);
+    // The page changed: what belonged to the old one goes with it.
+    void NewPage();
 
     // Cancels the page's requests for a password.
     void CancelAsking();
@@ -35,6 +37,7 @@ struct PageShows {
     int dialogsInARow = 0;
     gint64 lastDialog = 0;
     bool dialogsMuted = false;  // for the rest of this page
+    GtkWidget* drawn = nullptr;  // the page's dialog, over the page
     GtkWidget* chooser = nullptr;
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -141,19 +142,19 @@ void LoadAndWatch(Guard& guard, const char* uri)
 void Load(Guard& guard, const char* uri)
 {
     UserLoad& load = guard.load;
-    load.afterNotice.clear();
+    load.phase = UserLoad::Phase::Loading;
+    load.address = uri;
     load.retried = false;
-    load.leavingFor = uri;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
     guard.handOff.Approve(uri);
-    guard.shows.CloseAll(guard.view);
+    guard.shows.CloseAll();
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
     if (shown && SiteOf(shown) == SiteOf(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
         // left for one of the same site; a heavy one is left for a new process instead.
-        load.replacing = true;
+        load.phase = UserLoad::Phase::Replacing;
         webkit_web_view_terminate_web_process(guard.view);
         return;
     }
@@ -191,7 +192,8 @@ void NextInLine(Guard& guard)
 // watched, and the next one in line may go.
 void Answered(Guard& guard)
 {
-    guard.load.leavingFor.clear();
+    if (guard.load.OnItsWay())
+        guard.load.phase = UserLoad::Phase::Idle;
     guard.load.StopWatching();
     if (guard.load.line.empty())
         guard.load.started = true;
@@ -229,39 +231,47 @@ void LoadForUser(WebKitWebView* view, const char* uri)
     load.line.emplace_back(uri);
     if (load.turn)
         return;  // the line is moving
-    if (load.leavingFor.empty())
+    if (!load.OnItsWay())
         NextInLine(guard);
     else
         NextTurnIn(guard, TurnLimitMs);
 }
 
-void ShowNotice(Guard& guard, const char* chinese, const char* english)
+void ShowNotice(Guard& guard, const char* chinese, const char* english, std::string then)
 {
-    const std::string page = std::string("<!doctype html><html><head><meta charset=\"utf-8\"><title>-</title></head>"
-                                         "<body style=\"font: 14px sans-serif; margin: 2em\"><p>") +
-                             chinese + "</p><p>" + english + "</p></body></html>";
-    guard.load.notice = true;
+    g_autoptr(GBytes) notice =
+        g_resources_lookup_data("/korvane/webengine/notice.html", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    std::string page(static_cast<const char*>(g_bytes_get_data(notice, nullptr)), g_bytes_get_size(notice));
+    for (const auto& [mark, text] : {std::pair{"{chinese}", chinese}, {"{english}", english}}) {
+        g_autofree gchar* escaped = g_markup_escape_text(text, -1);
+        page.replace(page.find(mark), strlen(mark), escaped);
+    }
+    guard.load.phase = UserLoad::Phase::Notice;
+    guard.load.address = std::move(then);
     webkit_web_view_load_alternate_html(guard.view, page.c_str(), "about:blank", nullptr);
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 {
+    using Phase = UserLoad::Phase;
     UserLoad& load = guard->load;
     if (event == WEBKIT_LOAD_COMMITTED) {
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
         // commit while the user's address is on its way: one the user left at
         // once, or a page's own.
-        const bool refused = !std::exchange(load.notice, false) && IsOnRefusedPort(load.leavingFor) &&
+        const bool refused = load.OnItsWay() && IsOnRefusedPort(load.address) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
+        if (load.phase == Phase::Notice)
+            load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered(*guard);
         guard->handOff.TakeApproval();  // spent on this page, or on nothing
-        guard->shows.NewPage(view);
+        guard->shows.NewPage();
         if (refused)
             ShowNotice(*guard, "无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
-    } else if (event == WEBKIT_LOAD_FINISHED && !load.afterNotice.empty() && load.line.empty()) {
+    } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
         // The notice is up; now the address the user asked for, unless others wait.
-        Load(*guard, std::exchange(load.afterNotice, {}).c_str());
+        Load(*guard, std::string(load.address).c_str());
         load.retried = true;
     }
 }
@@ -274,33 +284,42 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Gu
     return FALSE;
 }
 
-void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard)
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, Guard* guard)
 {
+    using Phase = UserLoad::Phase;
     UserLoad& load = guard->load;
     load.StopWatching();
     load.answering = false;  // the next process starts anew
-    guard->shows.NewPage(view);
-    if (std::exchange(load.notice, false) && reason == WEBKIT_WEB_PROCESS_CRASHED) {
-        // The notice's own process ended before the notice was up: the engine
-        // cannot keep a page process running here. Another notice would start
-        // another process, and so on without end; the pane waits instead for
-        // the user's next address.
-        load.afterNotice.clear();
+    guard->shows.NewPage();
+    const bool byProgram = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+    switch (load.phase) {
+    case Phase::Notice:
+        if (reason != WEBKIT_WEB_PROCESS_CRASHED)
+            break;
+        // The notice's own process ended as it started.
+        load.phase = Phase::Idle;
+        load.address.clear();
         g_printerr("%s: the web engine's page process ended as it started\n", g_get_prgname());
         return;
-    }
-    if (std::exchange(load.replacing, false) && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-        LoadAndWatch(*guard, load.leavingFor.c_str());
+    case Phase::Replacing:
+        if (!byProgram)
+            break;
+        load.phase = Phase::Loading;
+        LoadAndWatch(*guard, load.address.c_str());
         return;
-    }
-    const std::string leavingFor = std::exchange(load.leavingFor, {});
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !leavingFor.empty()) {
+    case Phase::Loading:
+        if (!byProgram)
+            break;
         // Loaded again once, in a new process; a page that hangs again keeps the notice.
-        if (!load.retried)
-            load.afterNotice = leavingFor;
-        ShowNotice(*guard, "网页未响应，已将其关闭。", "The page stopped responding and was closed.");
-    } else {
-        ShowNotice(*guard, "网页已停止运行。请输入网址并点击“进入”重新打开。",
-                   "The page stopped working. Enter an address and press 进入 to load it again.");
+        ShowNotice(*guard, "网页未响应，已将其关闭。", "The page stopped responding and was closed.",
+                   load.retried ? std::string() : load.address);
+        return;
+    default:
+        break;
     }
+    // An address waiting for the notice still loads after the new one.
+    const bool waiting = load.phase == Phase::Notice || load.phase == Phase::NoticeShown;
+    ShowNotice(*guard, "网页已停止运行。请输入网址并点击“进入”重新打开。",
+               "The page stopped working. Enter an address and press 进入 to load it again.",
+               waiting ? load.address : std::string());
 }

@@ -28,17 +28,36 @@ struct UserLoad {
     UserLoad(const UserLoad&) = delete;
     UserLoad& operator=(const UserLoad&) = delete;
 
+    // Where the user's address stands. The moves between phases:
+    //   any --LoadForUser-->                          Loading (Replacing to leave a heavy page)
+    //   Replacing --the program ended the process-->  Loading
+    //   Loading, Replacing --committed, or failed-->  Idle
+    //   any --ShowNotice-->                           Notice: for the empty page of a refused
+    //                                                   port, a process that did not answer
+    //                                                   (with its address to load again, once),
+    //                                                   a dead process, a file not saved
+    //   Notice --the notice committed-->              NoticeShown, or Idle with nothing to load
+    //   NoticeShown --the notice finished loading-->  Loading, once more
+    //   Notice --the notice's process crashed-->      Idle. The engine cannot keep a process
+    //                                                   alive here, and another notice would
+    //                                                   crash the same way, and so on.
+    enum class Phase {
+        Idle,         // nothing of the user's on its way
+        Loading,      // `address` is on its way, and its process watched
+        Replacing,    // the process is being ended, to load `address` in a new one
+        Notice,       // the pane's notice is on its way; then `address`, if any, loads again
+        NoticeShown,  // the notice is there; `address` loads again once it has finished loading
+    };
+
     // Whether the user's address is on its way.
-    bool OnItsWay() const { return !leavingFor.empty(); }
+    bool OnItsWay() const { return phase == Phase::Loading || phase == Phase::Replacing; }
 
     // Stops asking the page's process whether it answers.
     void StopWatching();
 
-    std::string leavingFor;     // the user's address, until it commits or fails
-    std::string afterNotice;    // the user's address, to load once the notice is up
-    bool retried = false;       // that address was loaded again after its process was ended
-    bool replacing = false;     // the process is being ended to load leavingFor in a new one
-    bool notice = false;        // the pane's own notice is on its way
+    Phase phase = Phase::Idle;
+    std::string address;   // the user's address, in the phases that say so
+    bool retried = false;  // `address` was loaded again after its process was ended
     guint pingTimer = 0;
     GCancellable* ping = nullptr;  // the question in flight, null once answered
     gint64 watchedSince = 0;       // when the user's address was loaded
@@ -57,8 +76,8 @@ struct UserLoad {
 void LoadForUser(WebKitWebView* view, const char* uri);
 
 // Shows the pane's own notice in place of a page, in the window's language and
-// in English.
-void ShowNotice(Guard& guard, const char* chinese, const char* english);
+// in English; `then`, if not empty, is the user's address to load again once it is up.
+void ShowNotice(Guard& guard, const char* chinese, const char* english, std::string then = {});
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);

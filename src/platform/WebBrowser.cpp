@@ -61,8 +61,11 @@ void TCppWebBrowser::AttachView(const WebEngine& engine)
         return;
     }
     view_ = engine.newView();
-    gtk_container_add(GTK_CONTAINER(gobj()), view_);
-    gtk_widget_show(view_);
+    // The page's own dialogs are drawn over the page, in the overlay.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), view_);
+    gtk_container_add(GTK_CONTAINER(gobj()), overlay);
+    gtk_widget_show_all(overlay);
     for (const std::string& uri : std::exchange(pending_, {}))
         engine.loadUri(view_, uri.c_str());
 }

@@ -11,7 +11,8 @@ struct WebEngine;
 typedef struct _WebKitWebView WebKitWebView;
 
 // The embedded browser pane: a GtkEventBox in the layout, which the engine's
-// web view fills once the engine is up (EngineLoader.h); what the view does is
+// web view fills once the engine is up (EngineLoader.h), in an overlay where the
+// page's dialogs are drawn over the page; what the view does is
 // the engine module's (WebEngine.h). The pane takes addresses from the start:
 // those asked for before the engine is up are loaded once it is, in the order
 // asked (the engine module sees that each is requested), and the pane ends on

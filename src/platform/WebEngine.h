@@ -25,7 +25,8 @@ inline constexpr char WebEngineModule[] = "libkorvane-webengine.so";
 extern "C" {
 
 // A new web view set up as the pane's (see above), with a floating reference,
-// not yet shown.
+// not yet shown. The pane puts it in a GtkOverlay, where the page's dialogs are
+// drawn; elsewhere they are answered unseen.
 [[gnu::visibility("default")]] GtkWidget* korvane_web_view_new();
 
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.

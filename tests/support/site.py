@@ -95,6 +95,9 @@ HOSTILE = {
     "print": ("", "onload = () => { print(); setInterval(() => print(), 700); };"),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
                    ' document.title = "after alerts"; done(); }, 0);'),
+    "questions": ("", 'click.onclick = () => { const c = confirm("Go on?"); const p = prompt("Your name?", "default");'
+                      " document.title = JSON.stringify([c, p]); };"),
+    "long-alert": ("", 'onload = () => setTimeout(() => alert("长".repeat(5e6)), 0);'),
     "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
     "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),
     "leave-prompt": ("", 'onbeforeunload = e => { e.preventDefault(); return e.returnValue = "stay"; };'),
