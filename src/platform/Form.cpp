@@ -117,7 +117,7 @@ void korvane_client_area_init(KorvaneClientArea*) {}
 
 // Every bound event has the shape void(sender): run the handler and let the
 // application report what it raises.
-void Dispatch(GObject* sender, gpointer handler)
+void OnBoundSignal(GObject* sender, gpointer handler)
 {
     try {
         (*static_cast<TForm::Handler*>(handler))(Glib::wrap(GTK_WIDGET(sender)));
@@ -140,7 +140,7 @@ void Connect(GtkBuilder*, GObject* object, const gchar* signal, const gchar* han
         binding->missing = handlerName;
         return;
     }
-    g_signal_connect_data(object, signal, G_CALLBACK(Dispatch), &found->second, nullptr, flags);
+    g_signal_connect_data(object, signal, G_CALLBACK(OnBoundSignal), &found->second, nullptr, flags);
 }
 
 bool HasResource(const std::string& path)

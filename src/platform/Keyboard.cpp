@@ -34,7 +34,7 @@ void Focus(GtkWidget* control, int step)
         gtk_widget_child_focus(control, step > 0 ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD);
 }
 
-gboolean StayInEditBox(GtkWidget*, GtkDirectionType)
+gboolean OnKeynavFailed(GtkWidget*, GtkDirectionType)
 {
     return TRUE;  // at either end of its text the focus stays where it is
 }
@@ -44,7 +44,7 @@ struct Rules {
     guint32 tabGivenToPane = 0;  // time of the last Tab that went to a control holding widgets
 };
 
-gboolean KeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
+gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data)
 {
     auto& rules = *static_cast<Rules*>(data);
     const auto& tabOrder = rules.tabOrder;
@@ -101,8 +101,8 @@ void InstallKeyboardRules(GtkWindow* window, std::vector<GtkWidget*> tabOrder)
 
     for (GtkWidget* control : tabOrder)
         if (GTK_IS_ENTRY(control))
-            g_signal_connect(control, "keynav-failed", G_CALLBACK(StayInEditBox), nullptr);
+            g_signal_connect(control, "keynav-failed", G_CALLBACK(OnKeynavFailed), nullptr);
 
-    g_signal_connect_data(window, "key-press-event", G_CALLBACK(KeyPress), new Rules{std::move(tabOrder)},
+    g_signal_connect_data(window, "key-press-event", G_CALLBACK(OnKeyPress), new Rules{std::move(tabOrder)},
                           [](gpointer data, GClosure*) { delete static_cast<Rules*>(data); }, GConnectFlags(0));
 }

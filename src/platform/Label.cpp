@@ -40,7 +40,7 @@ gboolean Draw(GtkWidget* widget, cairo_t* cr)
 // hand over it and takes its clicks. A click is a left press and release inside
 // the box; of a double-click only the first counts (a triple-click is a click, a
 // double-click and a click again).
-void Released(GtkGestureMultiPress* gesture, gint presses, gdouble x, gdouble y, gpointer label)
+void OnReleased(GtkGestureMultiPress* gesture, gint presses, gdouble x, gdouble y, gpointer label)
 {
     GtkWidget* box = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
     const bool inside =
@@ -49,7 +49,7 @@ void Released(GtkGestureMultiPress* gesture, gint presses, gdouble x, gdouble y,
         g_signal_emit(label, clickedSignal, 0);
 }
 
-gboolean Entered(GtkWidget* box, GdkEventCrossing* event)
+gboolean OnEntered(GtkWidget* box, GdkEventCrossing* event)
 {
     GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(box), "pointer");
     gdk_window_set_cursor(event->window, hand);  // the box's own input window
@@ -64,9 +64,9 @@ void ParentSet(GtkWidget* widget, GtkWidget*)
     if (!GTK_IS_EVENT_BOX(box))
         return;
     GtkGesture* click = gtk_gesture_multi_press_new(box);
-    g_signal_connect_object(click, "released", G_CALLBACK(Released), widget, GConnectFlags{});
+    g_signal_connect_object(click, "released", G_CALLBACK(OnReleased), widget, GConnectFlags{});
     g_object_set_data_full(G_OBJECT(box), "korvane-label-click", click, g_object_unref);
-    g_signal_connect(box, "enter-notify-event", G_CALLBACK(Entered), nullptr);
+    g_signal_connect(box, "enter-notify-event", G_CALLBACK(OnEntered), nullptr);
 }
 
 // The label's accessible object. A label whose role is "link" also offers the
