@@ -1,5 +1,7 @@
 #include "PageGuard.h"
 
+#include "Permissions.h"
+
 namespace {
 
 constexpr char GuardKey[] = "korvane-guard";
@@ -25,10 +27,11 @@ void GuardPage(WebKitWebView* view)
     // What the page shows.
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), guard);
     g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), guard);
+    g_signal_connect(view, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), nullptr);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), guard);
+    // What it may not have.
     g_signal_connect(view, "print", G_CALLBACK(OnPrint), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), nullptr);
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), guard);
-    g_signal_connect(view, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), nullptr);
     // The user's address.
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), guard);
     g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), guard);

@@ -3,7 +3,8 @@
 #include <webkit2/webkit2.h>
 
 #include "DesktopHandOff.h"
-#include "PageShows.h"
+#include "FileChooser.h"
+#include "PageDialogs.h"
 #include "UserLoad.h"
 
 // The pane is the boundary of what a page can do. Part of the engine module.
@@ -11,16 +12,16 @@
 // keeps, one part for each concern, and connects each of the view's signals to
 // the part it concerns:
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h);
-// - what the page may show, and for how long (PageShows.h);
+// - the page's dialogs (PageDialogs.h) and its file chooser (FileChooser.h);
+// - what the page may not have: printing, the pointer (Permissions.h);
 // - the user's own address, which always wins (UserLoad.h).
-// A page cannot go fullscreen either: the view's settings leave that out
-// (WebEngine.cpp).
 struct Guard {
     explicit Guard(WebKitWebView* pane) : view(pane) {}
 
     WebKitWebView* view;
     HandOff handOff;
-    PageShows shows;
+    PageDialogs dialogs;
+    FileChooser chooser;
     UserLoad load;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -10,6 +9,7 @@
 
 #include "Address.h"
 #include "EngineLimits.h"
+#include "NoticePage.h"
 #include "PageGuard.h"
 
 namespace {
@@ -147,7 +147,8 @@ void Load(Guard& guard, const char* uri)
     load.retried = false;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
     guard.handOff.Approve(uri);
-    guard.shows.CloseAll();
+    guard.dialogs.CloseAll();
+    guard.chooser.Cancel();
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
@@ -239,13 +240,7 @@ void LoadForUser(WebKitWebView* view, const char* uri)
 
 void ShowNotice(Guard& guard, const char* chinese, const char* english, std::string then)
 {
-    g_autoptr(GBytes) notice =
-        g_resources_lookup_data("/korvane/webengine/notice.html", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    std::string page(static_cast<const char*>(g_bytes_get_data(notice, nullptr)), g_bytes_get_size(notice));
-    for (const auto& [mark, text] : {std::pair{"{chinese}", chinese}, {"{english}", english}}) {
-        g_autofree gchar* escaped = g_markup_escape_text(text, -1);
-        page.replace(page.find(mark), strlen(mark), escaped);
-    }
+    const std::string page = NoticePage(chinese, english);
     guard.load.phase = UserLoad::Phase::Notice;
     guard.load.address = std::move(then);
     webkit_web_view_load_alternate_html(guard.view, page.c_str(), "about:blank", nullptr);
@@ -266,7 +261,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
             load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered(*guard);
         guard->handOff.TakeApproval();  // spent on this page, or on nothing
-        guard->shows.NewPage();
+        guard->dialogs.NewPage();
+        guard->chooser.Cancel();
         if (refused)
             ShowNotice(*guard, "无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
     } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
@@ -290,7 +286,8 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     UserLoad& load = guard->load;
     load.StopWatching();
     load.answering = false;  // the next process starts anew
-    guard->shows.NewPage();
+    guard->dialogs.NewPage();
+    guard->chooser.Cancel();
     const bool byProgram = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
     switch (load.phase) {
     case Phase::Notice:

@@ -11,7 +11,7 @@ struct Guard;
 //
 // - It closes the page's dialog, its requests for a password (from the page or
 //   its frames) and its file chooser, and answers a leave-page prompt with
-//   "leave" (PageShows.h).
+//   "leave" (PageDialogs.h, FileChooser.h).
 // - While it is on its way, the page's process is asked now and then whether it
 //   still answers. One that does not is ended, the pane says so and loads the
 //   address again, once, in a new process.

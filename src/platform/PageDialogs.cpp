@@ -1,6 +1,5 @@
-#include "PageShows.h"
+#include "PageDialogs.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "PageGuard.h"
@@ -59,10 +58,10 @@ void OnDialogAnswered(GtkWidget* drawn, bool ok)
 
 // The page's dialog goes, answered or not; unanswered, an alert is dismissed,
 // a confirmation refused and a prompt cancelled.
-void OnDialogDestroyed(GtkWidget* drawn, PageShows* shows)
+void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
 {
-    if (shows->drawn == drawn)
-        shows->drawn = nullptr;
+    if (dialogs->drawn == drawn)
+        dialogs->drawn = nullptr;
     if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey)))
         webkit_script_dialog_close(dialog);
 }
@@ -70,14 +69,14 @@ void OnDialogDestroyed(GtkWidget* drawn, PageShows* shows)
 // Draws the page's `dialog` over the page in `pane` (the view's overlay), until
 // the user answers it or it goes with the page. It covers the whole page, which
 // takes no input meanwhile. Enter answers OK, Escape cancels.
-void ShowDialog(PageShows& shows, GtkOverlay* pane, WebKitScriptDialog* dialog)
+void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dialog)
 {
     StyleDialogs();
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     GtkWidget* drawn = gtk_event_box_new();
     gtk_widget_set_name(drawn, "page-dialog");
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
-    g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &shows);
+    g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &dialogs);
     g_signal_connect(drawn, "key-press-event", G_CALLBACK(+[](GtkWidget* drawn, GdkEventKey* key, gpointer) -> gboolean {
                          if (key->keyval != GDK_KEY_Escape)
                              return FALSE;
@@ -134,7 +133,7 @@ void ShowDialog(PageShows& shows, GtkOverlay* pane, WebKitScriptDialog* dialog)
     g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, GtkWidget* drawn) { OnDialogAnswered(drawn, true); }),
                      drawn);
     gtk_container_add(GTK_CONTAINER(buttons), ok);
-    shows.drawn = drawn;
+    dialogs.drawn = drawn;
     gtk_overlay_add_overlay(pane, drawn);
     gtk_widget_show_all(drawn);
     // Taken only where the user's own input has put the focus in the page (OnSetFocus).
@@ -149,40 +148,6 @@ gboolean AnswerUnseen(WebKitScriptDialog* dialog)
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM);
     return TRUE;
-}
-
-void OnChooserResponse(GtkDialog* chooser, int response, gpointer)
-{
-    auto* request = static_cast<WebKitFileChooserRequest*>(g_object_steal_data(G_OBJECT(chooser), "request"));
-    if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
-        g_autoptr(GPtrArray) names = g_ptr_array_new_with_free_func(g_free);
-        for (GSList* file = files; file; file = file->next)
-            g_ptr_array_add(names, file->data);
-        g_slist_free(files);  // the names are the array's now
-        g_ptr_array_add(names, nullptr);
-        webkit_file_chooser_request_select_files(request, reinterpret_cast<const char* const*>(names->pdata));
-    } else {
-        webkit_file_chooser_request_cancel(request);
-    }
-    g_object_unref(request);
-    gtk_widget_destroy(GTK_WIDGET(chooser));
-}
-
-// Sizes and places `window` over the middle of `pane`, so that it covers
-// the page that asked for it and leaves the address box free.
-void PlaceOverPane(GtkWindow* window, GtkWidget* pane)
-{
-    GtkAllocation area;
-    gtk_widget_get_allocation(pane, &area);
-    GdkWindow* drawn = gtk_widget_get_window(pane);
-    if (!drawn)
-        return;
-    int x = 0, y = 0;
-    gdk_window_get_origin(drawn, &x, &y);
-    const int width = std::min(area.width - 40, 800), height = std::min(area.height - 40, 440);
-    gtk_window_resize(window, width, height);
-    gtk_window_move(window, x + area.x + (area.width - width) / 2, y + area.y + (area.height - height) / 2);
 }
 
 // The engine gives the keyboard focus to a page's dialog, or its request for a
@@ -205,22 +170,15 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 
 } // namespace
 
-PageShows::~PageShows()
+PageDialogs::~PageDialogs()
 {
     CloseAll();
 }
 
-void PageShows::CloseAll()
+void PageDialogs::CloseAll()
 {
     if (drawn)
         gtk_widget_destroy(drawn);
-    if (chooser)
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
-    CancelAsking();
-}
-
-void PageShows::CancelAsking()
-{
     // The engine's dialogs for a password go with their requests.
     for (WebKitAuthenticationRequest* request : std::exchange(asking, {})) {
         webkit_authentication_request_cancel(request);
@@ -228,85 +186,38 @@ void PageShows::CancelAsking()
     }
 }
 
-void PageShows::NewPage()
+void PageDialogs::NewPage()
 {
     CloseAll();
-    dialogsInARow = 0;
-    dialogsMuted = false;
+    inARow = 0;
+    muted = false;
 }
 
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard)
 {
-    PageShows& shows = guard->shows;
+    PageDialogs& dialogs = guard->dialogs;
     // A page never holds the user back from leaving it.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ||
-        guard->load.OnItsWay() || shows.dialogsMuted)
+        guard->load.OnItsWay() || dialogs.muted)
         return AnswerUnseen(dialog);
     const gint64 now = g_get_monotonic_time();
-    shows.dialogsInARow = now - shows.lastDialog < DialogGap ? shows.dialogsInARow + 1 : 1;
-    shows.lastDialog = now;
-    if (shows.dialogsInARow > DialogsInARow) {
-        shows.dialogsMuted = true;
+    dialogs.inARow = now - dialogs.last < DialogGap ? dialogs.inARow + 1 : 1;
+    dialogs.last = now;
+    if (dialogs.inARow > DialogsInARow) {
+        dialogs.muted = true;
         return AnswerUnseen(dialog);
     }
     GtkWidget* pane = gtk_widget_get_parent(GTK_WIDGET(view));
-    if (!GTK_IS_OVERLAY(pane) || shows.drawn)  // nowhere to show it, or one shows already
+    if (!GTK_IS_OVERLAY(pane) || dialogs.drawn)  // nowhere to show it, or one shows already
         return AnswerUnseen(dialog);
-    ShowDialog(shows, GTK_OVERLAY(pane), dialog);
+    ShowDialog(dialogs, GTK_OVERLAY(pane), dialog);
     return TRUE;
 }
 
 gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Guard* guard)
 {
-    guard->shows.asking.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
+    guard->dialogs.asking.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
     return FALSE;
-}
-
-gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer)
-{
-    return TRUE;
-}
-
-gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
-{
-    // The engine grants a pointer lock when nobody answers; the pointer must stay the user's.
-    if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request))
-        return FALSE;
-    webkit_permission_request_deny(request);
-    return TRUE;
-}
-
-gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, Guard* guard)
-{
-    PageShows& shows = guard->shows;
-    if (shows.chooser) {
-        webkit_file_chooser_request_cancel(request);
-        return TRUE;
-    }
-    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(
-        "选择文件", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
-    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
-        gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
-    gtk_window_set_modal(GTK_WINDOW(chooser), FALSE);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(chooser), TRUE);
-    // Destroyed unanswered (with the main window, say), the request is cancelled.
-    g_object_set_data_full(G_OBJECT(chooser), "request", g_object_ref(request), [](gpointer request) {
-        webkit_file_chooser_request_cancel(WEBKIT_FILE_CHOOSER_REQUEST(request));
-        g_object_unref(request);
-    });
-    g_signal_connect(chooser, "response", G_CALLBACK(OnChooserResponse), nullptr);
-    g_signal_connect(chooser, "destroy", G_CALLBACK(+[](GtkWidget*, PageShows* shows) { shows->chooser = nullptr; }),
-                     &shows);
-    shows.chooser = chooser;
-    gtk_widget_show(chooser);
-    // Once shown: the chooser sets its own remembered size when it is mapped.
-    PlaceOverPane(GTK_WINDOW(chooser), GTK_WIDGET(view));
-    return TRUE;
 }
 
 void OnHierarchyChanged(GtkWidget* view, GtkWidget*, gpointer)

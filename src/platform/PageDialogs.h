@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+struct Guard;
+
+// The dialogs a page shows in the pane. Part of the engine module.
+//
+// - A page's dialog (alert, confirmation, prompt) is drawn over the page, in
+//   the overlay the view sits in, one at a time, with the page's origin. A
+//   page shows at most three in a row; further ones are not shown. A
+//   leave-page prompt is never shown: the page is left.
+// - A page's or a frame's request for a password shows in the engine's dialog
+//   inside the pane.
+// - A page's dialog takes the keyboard focus only where the user's own input
+//   moves it into the page.
+// - They go with the page, and when the user's address wins.
+struct PageDialogs {
+    PageDialogs() = default;
+    ~PageDialogs();
+    PageDialogs(const PageDialogs&) = delete;
+    PageDialogs& operator=(const PageDialogs&) = delete;
+
+    // Closes the page's dialog, unanswered, and cancels its requests for a password.
+    void CloseAll();
+
+    // The page changed: its dialogs go, and the new one's are counted anew.
+    void NewPage();
+
+    int inARow = 0;
+    gint64 last = 0;                   // when the last one opened
+    bool muted = false;                // for the rest of this page
+    GtkWidget* drawn = nullptr;        // the page's dialog, over the page
+    std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
+};
+
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard);
+gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, Guard* guard);
+// Sets the focus guard up once the view is in a window.
+void OnHierarchyChanged(GtkWidget* view, GtkWidget* previous, gpointer);

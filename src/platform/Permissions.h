@@ -1,0 +1,9 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+// What a page may not have. Part of the engine module. A page cannot print or
+// lock the pointer; it cannot go fullscreen either, which the view's settings
+// leave out (WebEngine.cpp). Other permissions are the engine's to refuse.
+gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer);
+gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
