@@ -56,6 +56,9 @@ done
 check "the module exports its two entry points and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
   = "korvane_web_view_load_uri korvane_web_view_new "
+# Any host can load it (the benchmark's engine floor does): it needs no symbol of the program's.
+check "the module loads in a process of its own, all its symbols bound" \
+  python3 -c 'import ctypes, os, sys; ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)' "$module"
 # _FORTIFY_SOURCE leaves a trace in the executable only where it could check a
 # call; that it was on for every one of the program's own files is in the build's
 # compile commands. It needs optimisation, so a Debug build (-O0) goes without.
