@@ -63,8 +63,9 @@ bool ShowsErrorIcon(GtkMessageDialog* dialog)
 }
 
 // Runs `action`, answering with OK every message box that opens meanwhile, and
-// returns what the boxes showed.
-std::vector<ErrorBox> CaptureErrorBoxes(const std::function<void()>& action)
+// returns what the boxes showed. Waits up to five seconds after `action` for
+// `expected` boxes.
+std::vector<ErrorBox> CaptureErrorBoxes(const std::function<void()>& action, std::size_t expected = 0)
 {
     std::vector<ErrorBox> boxes;
     const guint watch = g_timeout_add(
@@ -93,6 +94,7 @@ std::vector<ErrorBox> CaptureErrorBoxes(const std::function<void()>& action)
         },
         &boxes);
     action();
+    RunLoopUntil([&] { return boxes.size() >= expected; }, 5s);
     RunLoopFor(100ms);
     g_source_remove(watch);
     return boxes;
@@ -424,17 +426,17 @@ protected:
     }
 };
 
-// An address the desktop has no program for: the error box names it, once the
-// caller has returned.
+// An address the desktop has no program for: the error box says so in both
+// languages, then names the address and GIO's reason, once the caller has returned.
 TEST(ErrorReporting, AnAddressWithNoProgramToOpenItIsReportedByName)
 {
     const std::string address = "korvane-no-such-scheme:page";
     const auto boxes = CaptureErrorBoxes([&] {
         ShellOpen(address);
-        RunLoopFor(300ms);
-    });
+    }, 1);  // the launch reports back from GIO's worker
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind(address + ": ", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, "没有可以打开网址的程序 / No program is set up to open web addresses\n\n" + address +
+                                 ": Operation not supported.");
     ExpectOneErrorBox(boxes, boxes[0].text);  // caption, icon, one OK button, modal
     EXPECT_EQ(boxes[0].text.back(), '.');
 }

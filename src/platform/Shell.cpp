@@ -8,12 +8,18 @@
 
 namespace {
 
+constexpr char NoBrowser[] = "没有可以打开网址的程序 / No program is set up to open web addresses";
+
 void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
 {
     const std::unique_ptr<std::string> address(static_cast<std::string*>(data));
     g_autoptr(GError) error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error))
-        ShowErrorBox(*address + ": " + error->message);  // as the desktop does: the box names the address
+    if (g_app_info_launch_default_for_uri_finish(result, &error))
+        return;
+    // As the desktop does, the box names the address; where no program is set
+    // up for it at all, it first says so in plain words.
+    const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+    ShowErrorBox((none ? std::string(NoBrowser) + "\n\n" : std::string()) + *address + ": " + error->message);
 }
 
 } // namespace
