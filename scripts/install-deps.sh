@@ -15,6 +15,8 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   # the virtual display, its window manager, input, screenshots and the tests' tools
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick dbus xdg-utils python3
+  # the test site's certificate, and a mount namespace for the tests that look up no name
+  openssl util-linux mount
   # GNOME's compositor, headless, with and without XWayland
   mutter xwayland
   # the icon sizes, the Debian package and the checks of the installed files

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <signal.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -43,17 +47,14 @@ protected:
     // The view's overlay in the pane, where the page's own dialogs show.
     GtkWidget* Overlay() { return gtk_widget_get_parent(GTK_WIDGET(View())); }
 
-    // How many dialogs show over the page: the page's own (the overlay's
-    // children beside the view) and the engine's requests for a password (the
-    // view's children).
+    // How many dialogs show over the page: the page's own (in the overlay) and
+    // the engine's requests for a password (the view's children).
     int DialogsShown()
     {
-        int shown = 0;
-        const GtkCallback count = [](GtkWidget* child, gpointer count) {
-            *static_cast<int*>(count) += gtk_widget_get_visible(child) && !WEBKIT_IS_WEB_VIEW(child);
-        };
-        gtk_container_forall(GTK_CONTAINER(View()), count, &shown);
-        gtk_container_forall(GTK_CONTAINER(Overlay()), count, &shown);
+        int shown = PageDialog() != nullptr;
+        gtk_container_forall(GTK_CONTAINER(View()), [](GtkWidget* child, gpointer count) {
+            *static_cast<int*>(count) += gtk_widget_get_visible(child);
+        }, &shown);
         return shown;
     }
 
@@ -62,7 +63,7 @@ protected:
     {
         GtkWidget* shown = nullptr;
         gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
-            if (gtk_widget_get_visible(child) && !WEBKIT_IS_WEB_VIEW(child))
+            if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), "page-dialog"))
                 *static_cast<GtkWidget**>(shown) = child;
         }, &shown);
         return shown;
@@ -501,7 +502,7 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
 {
     struct Case {
         std::string typed;
-        bool fails;                   // the pane shows the engine's error page; otherwise it keeps its page
+        bool fails;                   // the pane shows its notice of the failure; otherwise it keeps its page
         std::string handedToDesktop;  // a file to save goes to the desktop's browser
         bool shown = false;           // the pane shows the answer
     };
@@ -522,12 +523,12 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         Enter(site + "/before");
         ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
 
-        bool failed = false;
-        const gulong watch = g_signal_connect(View(), "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, bool* flag) {
-                                                  *flag = true;
-                                                  return FALSE;
-                                              }),
-                                              &failed);
+        bool failed = false;  // seen as the signal is sent: the pane's own handler ends it
+        const guint loadFailed = g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
+        const gulong watch = g_signal_add_emission_hook(loadFailed, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer flag) -> gboolean {
+                                                            *static_cast<bool*>(flag) = true;
+                                                            return TRUE;
+                                                        }, &failed, nullptr);
         const auto opened = Browser().Opened().size();
         Enter(c.typed);
         if (!c.handedToDesktop.empty()) {
@@ -542,9 +543,10 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
                                                      : Uri() == site + "/before";
         });
         ASSERT_TRUE(WaitUntilLoaded());
-        g_signal_handler_disconnect(View(), watch);
+        g_signal_remove_emission_hook(loadFailed, watch);
         if (c.fails) {
             EXPECT_TRUE(failed);
+            EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 5s)) << "the notice: " << PageText();
         } else if (c.shown) {
             EXPECT_EQ(Uri(), c.typed) << "the pane shows the answer";
         } else {
@@ -627,6 +629,124 @@ TEST_F(PaneTest, EveryFailedLoadSaysWhy)
         Enter(address);
         EXPECT_TRUE(RunLoopUntil([&] { return PageText().find(says) != std::string::npos; }, 10s)) << PageText();
     }
+}
+
+// A port on 127.0.0.1 that nothing listens on, free when asked.
+int FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// A top-level load that fails shows the pane's notice, as the page at the
+// failed address: the cause in plain words in Chinese and then in English,
+// then the address and the engine's own message.
+TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
+{
+    const struct {
+        std::string address;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"http://korvane-no-such-host.invalid/", "找不到服务器", "the name in the address could not be resolved"},
+        {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", "服务器拒绝了连接", "The server refused the connection"},
+        {"https://127.0.0.1:" + std::to_string(Site().TlsPort()) + "/never-reached", "证书不受信任",
+         "certificate is not trusted"},
+        {site + "/loop", "重定向次数过多", "redirected too many times"},
+    };
+    for (const auto& failing : cases) {
+        SCOPED_TRACE(failing.address);
+        if (failing.address.find(".invalid") != std::string::npos && !g_getenv("KORVANE_TEST_NO_DNS")) {
+            // Looking the name up would ask the machine's DNS server, off this machine.
+            std::cout << "[ SKIPPED  ] the unknown name: no namespace without DNS here (tests/support/no-dns needs root)\n";
+            continue;
+        }
+        Enter(site + "/before");
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
+        Enter(failing.address);
+        ASSERT_TRUE(RunLoopUntil([&] { return PageText().find(failing.english) != std::string::npos; }, 20s)) << PageText();
+        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+        const std::string text = PageText();
+        const auto chinese = text.find(failing.chinese), english = text.find(failing.english);
+        const auto address = text.find(failing.address, english);
+        EXPECT_LT(chinese, english) << text;
+        ASSERT_NE(address, std::string::npos) << text;
+        EXPECT_NE(text.find_first_not_of(" \n", address + failing.address.size()), std::string::npos)
+            << "the engine's message: " << text;
+        EXPECT_EQ(Title(), "-") << "the pane's notice";
+        EXPECT_EQ(Uri(), failing.address) << "shown as the page at that address, which F5 tries again";
+    }
+    // Nothing offers a way past the certificate: the site never got the request.
+    EXPECT_EQ(Site().Count("/never-reached"), 0);
+}
+
+// A server that never answers is given up after 60 s with the pane's notice;
+// the user's next address wins at any time before.
+TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAfterAMinute)
+{
+    const std::string never = site + "/slow?ms=600000";
+    Enter(never);
+    ASSERT_TRUE(Site().WaitFor("/slow?ms=600000"));
+    Enter(site + "/after-never");
+    ASSERT_TRUE(Site().WaitFor("/after-never")) << "进入 wins";
+    ASSERT_TRUE(WaitUntilLoaded());
+
+    Enter(never);
+    ASSERT_TRUE(Site().WaitFor("/slow?ms=600000", 2));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 70s)) << "the notice";
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_GT(waited, 59s);
+    EXPECT_LT(waited, 63s);
+    const std::string text = PageText();
+    EXPECT_NE(text.find("服务器在 60 秒内没有响应"), std::string::npos) << text;
+    EXPECT_NE(text.find("The server did not answer within 60 seconds"), std::string::npos) << text;
+    EXPECT_NE(text.find(never), std::string::npos) << text;
+    Enter(site + "/after-notice");
+    EXPECT_TRUE(Site().WaitFor("/after-notice"));
+}
+
+// The progress line: along the top edge of the pane, over the page, while a
+// slow page loads, with the load's progress for assistive technologies; gone
+// once it has loaded.
+TEST_F(PaneTest, AThinLineShowsWhileAPageLoads)
+{
+    GtkWidget* line = nullptr;
+    const auto findLine = [&] {
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
+            if (GTK_IS_PROGRESS_BAR(child))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &line);
+        return line && gtk_widget_get_mapped(line);
+    };
+    Enter(site + "/slow?ms=3000");
+    ASSERT_TRUE(RunLoopUntil(findLine, 5s)) << "shown while the page loads";
+    int lineX = 0, lineY = 0, pageX = 0, pageY = 0;  // in the window
+    GtkWidget* window = GTK_WIDGET(form.Window().gobj());
+    gtk_widget_translate_coordinates(line, window, 0, 0, &lineX, &lineY);
+    gtk_widget_translate_coordinates(GTK_WIDGET(View()), window, 0, 0, &pageX, &pageY);
+    EXPECT_EQ(std::pair(lineX, lineY), std::pair(pageX, pageY)) << "at the top edge";
+    EXPECT_EQ(gtk_widget_get_allocated_width(line), gtk_widget_get_allocated_width(GTK_WIDGET(View())));
+    EXPECT_LE(gtk_widget_get_allocated_height(line), 4) << "thin";
+    EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(View())), gtk_widget_get_allocated_height(Overlay()))
+        << "the page keeps all its space";
+    AtkObject* accessible = gtk_widget_get_accessible(line);
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_PROGRESS_BAR);
+    double value = 0;
+    g_autofree gchar* said = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(accessible), &value, &said);
+    EXPECT_GT(value, 0.0);
+    EXPECT_LT(value, 1.0) << "not yet loaded";
+    EXPECT_TRUE(gtk_widget_get_mapped(line)) << "still loading";
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/slow?ms=3000" && !webkit_web_view_is_loading(View()); }, 10s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_visible(line); }, 2s)) << "gone once loaded";
 }
 
 // An empty page the user leaves at once for another address may commit after

@@ -388,6 +388,62 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(program.visible_windows(), [program.window], "no message box opened")
         self.assertEndsWith0WhenClosed(program)
 
+    def test_the_pane_answers_a_browser_controls_keys_and_buttons(self):
+        # Two pages loaded through the address box, then a click into the pane.
+        # Each page asks for /width/NAME?W when it has loaded and when its width
+        # in CSS pixels changes, as zooming changes it.
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        widths = lambda name: [int(r[1].split("?")[1]) for r in self.site.requests()
+                               if r[1].startswith(f"/width/{name}?")]
+        for name in ("first", "second"):
+            program.set_address(f"{SITE}/keys/{name}")
+            program.click(BUTTON3)
+            self.assertTrue(Site.wait(lambda: widths(name)), f"/keys/{name} loaded")
+        program.click(PAGE_TARGET)
+
+        # Each key or mouse button, and the page the site sees loaded again for it.
+        for press, name in [("alt+Left", "first"), ("alt+Right", "second"), (8, "first"), (9, "second"),
+                            ("F5", "second"), ("ctrl+r", "second")]:
+            with self.subTest(press=press):
+                loads, reports = self.site.count(f"/keys/{name}"), len(widths(name))
+                program.keys(press) if isinstance(press, str) else program.click(PAGE_TARGET, press)
+                self.assertTrue(Site.wait(lambda: self.site.count(f"/keys/{name}") == loads + 1), "loaded again")
+                self.assertTrue(Site.wait(lambda: len(widths(name)) > reports), "and shown")
+        # Zoom: the page is narrower in its own pixels when zoomed in, wider when zoomed out.
+        base = widths("second")[-1]
+        for press, narrower in [("ctrl+plus", True), ("ctrl+0", None), ("ctrl+minus", False), ("ctrl+0", None)]:
+            with self.subTest(press=press):
+                reports = len(widths("second"))
+                program.keys(press)
+                self.assertTrue(Site.wait(lambda: len(widths("second")) > reports), "the page's width changed")
+                width = widths("second")[-1]
+                if narrower is None:
+                    self.assertEqual(width, base, "back to 100 %")
+                else:
+                    self.assertEqual(width < base, narrower, f"{width} against {base}")
+
+        # With the focus in the address box the same keys and buttons do nothing there.
+        program.click(EDIT2)
+        requests = len(self.site.requests())
+        program.keys("alt+Left", "alt+Right", "F5", "ctrl+r", "ctrl+plus", "ctrl+minus", "ctrl+0")
+        program.click(EDIT2, 8)
+        program.click(EDIT2, 9)
+        self.assertTrue(self.barrier(program, "after-keys-in-the-box"))
+        self.assertEqual([r[1] for r in self.site.requests()[requests:]], ["/barrier/after-keys-in-the-box"])
+
+        # A page that takes F5 for itself keeps it: only Ctrl+R reloads it.
+        program.set_address(f"{SITE}/keys/keep")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: widths("keep")))
+        program.click(PAGE_TARGET)
+        program.keys("F5")
+        self.assertTrue(Site.wait(lambda: self.site.count("/kept/F5") == 1), "the page had the key")
+        program.keys("ctrl+r")
+        self.assertTrue(Site.wait(lambda: len(widths("keep")) == 2), "Ctrl+R reloaded it")
+        self.assertEqual(self.site.count("/keys/keep"), 2, "loaded, and reloaded once")
+        self.assertEndsWith0WhenClosed(program)
+
     def test_the_option_panel_does_nothing(self):
         before = self.site.count(START_TARGET)
         program = self.start()

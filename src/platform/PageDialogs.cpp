@@ -26,19 +26,6 @@ GtkWidget* DialogLabel(const char* text)
     return label;
 }
 
-// How a page's dialog looks (the module's page-dialog.css).
-void StyleDialogs()
-{
-    static const bool done = [] {
-        g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
-        gtk_css_provider_load_from_resource(style, "/korvane/webengine/page-dialog.css");
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(style),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return true;
-    }();
-    (void)done;
-}
-
 // The user answered the page's dialog drawn as `drawn`: its answer goes to the page as the dialog goes.
 void OnDialogAnswered(GtkWidget* drawn, bool ok)
 {
@@ -71,7 +58,6 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
 // takes no input meanwhile. Enter answers OK, Escape cancels.
 void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dialog)
 {
-    StyleDialogs();
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     GtkWidget* drawn = gtk_event_box_new();
     gtk_widget_set_name(drawn, "page-dialog");

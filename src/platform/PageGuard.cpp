@@ -1,6 +1,8 @@
 #include "PageGuard.h"
 
+#include "PaneKeys.h"
 #include "Permissions.h"
+#include "ProgressLine.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ void GuardPage(WebKitWebView* view)
 {
     auto* guard = new Guard(view);
     g_object_set_data_full(G_OBJECT(view), GuardKey, guard, [](gpointer data) { delete static_cast<Guard*>(data); });
-    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
     // What reaches the desktop.
     g_signal_connect(view, "button-press-event", G_CALLBACK(OnPress), guard);
     g_signal_connect(view, "key-press-event", G_CALLBACK(OnPress), guard);
@@ -36,4 +38,18 @@ void GuardPage(WebKitWebView* view)
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), guard);
     g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), guard);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), guard);
+    // A load that fails, or gets no answer.
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadWatchLoadChanged), guard);
+    g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailedNotice), guard);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnLoadWatchProcessEnded), guard);
+    // The sign of loading.
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnProgressLoadChanged), nullptr);
+    g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(OnEstimatedProgress), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProgressProcessEnded), nullptr);
+    // The browser control's keys and buttons: keys once the page has left them
+    // (history keys before it), buttons after the press has counted for the desktop.
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnHistoryKey), nullptr);
+    g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyPressAfterPage), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnBackForwardButton), nullptr);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(OnZoomScroll), nullptr);
 }

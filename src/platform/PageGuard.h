@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "DesktopHandOff.h"
+#include "FailedLoads.h"
 #include "FileChooser.h"
 #include "PageDialogs.h"
 #include "UserLoad.h"
@@ -14,7 +15,10 @@
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h);
 // - the page's dialogs (PageDialogs.h) and its file chooser (FileChooser.h);
 // - what the page may not have: printing, the pointer (Permissions.h);
-// - the user's own address, which always wins (UserLoad.h).
+// - the user's own address, which always wins (UserLoad.h);
+// - what the pane shows when a page cannot be loaded (FailedLoads.h);
+// - the sign of loading (ProgressLine.h), and the keys and buttons it answers
+//   as a browser control (PaneKeys.h).
 struct Guard {
     explicit Guard(WebKitWebView* pane) : view(pane) {}
 
@@ -23,6 +27,7 @@ struct Guard {
     PageDialogs dialogs;
     FileChooser chooser;
     UserLoad load;
+    LoadWatch loadWatch;
 };
 
 // Makes the view's guard, which lives as long as the view.

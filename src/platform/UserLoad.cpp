@@ -189,8 +189,8 @@ void NextInLine(Guard& guard)
         NextTurnIn(guard, TurnLimitMs);
 }
 
-// The user's address has its answer, a page or a failure: it is no longer
-// watched, and the next one in line may go.
+} // namespace
+
 void Answered(Guard& guard)
 {
     if (guard.load.OnItsWay())
@@ -201,8 +201,6 @@ void Answered(Guard& guard)
     else
         NextTurnIn(guard, 0);
 }
-
-} // namespace
 
 UserLoad::~UserLoad()
 {
@@ -238,12 +236,13 @@ void LoadForUser(WebKitWebView* view, const char* uri)
         NextTurnIn(guard, TurnLimitMs);
 }
 
-void ShowNotice(Guard& guard, const char* chinese, const char* english, std::string then)
+void ShowNotice(Guard& guard, const Notice& notice, std::string then, const char* showsAs)
 {
-    const std::string page = NoticePage(chinese, english);
+    const std::string page = NoticePage(notice);
+    guard.load.StopWatching();  // nothing is on its way but the notice
     guard.load.phase = UserLoad::Phase::Notice;
     guard.load.address = std::move(then);
-    webkit_web_view_load_alternate_html(guard.view, page.c_str(), "about:blank", nullptr);
+    webkit_web_view_load_alternate_html(guard.view, page.c_str(), showsAs, nullptr);
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
@@ -257,6 +256,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         // once, or a page's own.
         const bool refused = load.OnItsWay() && IsOnRefusedPort(load.address) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
+        const std::string refusedAddress = refused ? load.address : std::string();
         if (load.phase == Phase::Notice)
             load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered(*guard);
@@ -264,7 +264,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         guard->dialogs.NewPage();
         guard->chooser.Cancel();
         if (refused)
-            ShowNotice(*guard, "无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.");
+            ShowNotice(*guard, {"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.",
+                                refusedAddress});
     } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
         // The notice is up; now the address the user asked for, unless others wait.
         Load(*guard, std::string(load.address).c_str());
@@ -274,8 +275,11 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Guard* guard)
 {
-    // A load cancelled got no answer: what cancelled it is the load on its way now.
-    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    // A load cancelled, or cut off by the next one, got no answer: what cut it
+    // off is the load on its way now. A file to save, which also cuts the load
+    // off, is its answer (Answered, from the desktop hand-off).
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+        !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
         Answered(*guard);
     return FALSE;
 }
@@ -308,7 +312,7 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
         if (!byProgram)
             break;
         // Loaded again once, in a new process; a page that hangs again keeps the notice.
-        ShowNotice(*guard, "网页未响应，已将其关闭。", "The page stopped responding and was closed.",
+        ShowNotice(*guard, {"网页未响应，已将其关闭。", "The page stopped responding and was closed."},
                    load.retried ? std::string() : load.address);
         return;
     default:
@@ -316,7 +320,7 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     }
     // An address waiting for the notice still loads after the new one.
     const bool waiting = load.phase == Phase::Notice || load.phase == Phase::NoticeShown;
-    ShowNotice(*guard, "网页已停止运行。请输入网址并点击“进入”重新打开。",
-               "The page stopped working. Enter an address and press 进入 to load it again.",
+    ShowNotice(*guard, {"网页已停止运行。请输入网址并点击“进入”重新打开。",
+                        "The page stopped working. Enter an address and press 进入 to load it again."},
                waiting ? load.address : std::string());
 }

@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "NoticePage.h"
+
 struct Guard;
 
 // The user's own address, which always wins. Part of the engine module.
@@ -75,9 +77,13 @@ struct UserLoad {
 // browser.
 void LoadForUser(WebKitWebView* view, const char* uri);
 
-// Shows the pane's own notice in place of a page, in the window's language and
-// in English; `then`, if not empty, is the user's address to load again once it is up.
-void ShowNotice(Guard& guard, const char* chinese, const char* english, std::string then = {});
+// Shows the pane's own notice in place of a page (NoticePage.h), as the page at
+// `showsAs`; `then`, if not empty, is the user's address to load again once it is up.
+void ShowNotice(Guard& guard, const Notice& notice, std::string then = {}, const char* showsAs = "about:blank");
+
+// The user's address has its answer (a page, a failure, a file to save): it is
+// no longer watched, and the next one in line may go.
+void Answered(Guard& guard);
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);

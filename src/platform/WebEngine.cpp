@@ -85,6 +85,20 @@ void SetUpStorage(WebKitWebContext* context)
     (void)done;
 }
 
+// The look of what the pane draws over the page: a page's dialog, the sign of
+// loading (the module's pane.css).
+void StylePane()
+{
+    static const bool done = [] {
+        g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
+        gtk_css_provider_load_from_resource(style, "/korvane/webengine/pane.css");
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(style),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    (void)done;
+}
+
 // The engine's view, made in a function that does nothing else: the engine
 // keeps a few blocks of each view it makes (some 200 bytes) for good, and the
 // leak check names them by this function (tests/sanitizers/lsan.supp).
@@ -108,6 +122,7 @@ GtkWidget* korvane_web_view_new()
     webkit_settings_set_enable_page_cache(settings, FALSE);
     // A page never takes the screen: no fullscreen, for elements or videos.
     webkit_settings_set_enable_fullscreen(settings, FALSE);
+    StylePane();
     GuardPage(WEBKIT_WEB_VIEW(view));
     return view;
 }

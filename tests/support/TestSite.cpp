@@ -32,8 +32,8 @@ TestSite::TestSite(int port)
     }
     const bool ready = RunLoopUntil([this] {
         std::ifstream log(log_);
-        std::string first;
-        return std::getline(log, first) && first == "READY";
+        std::string word;
+        return log >> word >> tlsPort_ && word == "READY";
     });
     if (!ready)
         throw std::runtime_error("the local site did not start on port " + portText);

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// The local web site (site.py) on 127.0.0.1:port, with its request log.
+// The local web site (site.py) on 127.0.0.1:port, with its request log; the
+// same site over TLS, with a certificate no one trusts, on TlsPort().
 class TestSite {
 public:
     struct Request {
@@ -20,6 +21,7 @@ public:
     TestSite(const TestSite&) = delete;
     TestSite& operator=(const TestSite&) = delete;
 
+    int TlsPort() const { return tlsPort_; }
     std::vector<Request> Requests() const;
     int Count(const std::string& target) const;
     // Runs the main loop until `target` has been requested `times` times in all.
@@ -28,4 +30,5 @@ public:
 private:
     std::string log_;
     int pid_ = -1;
+    int tlsPort_ = 0;
 };

@@ -7,7 +7,9 @@
 Each line holds, separated by tabs, the method, the raw request target, the
 Host header, the names of all headers (comma-separated), the Cookie header, the
 request body (of a POST) and the time of the request on the monotonic clock.
-The line "READY" is written once the port is listening.
+The line "READY TLS_PORT" is written once the port is listening. The same site
+is served over TLS on TLS_PORT, another free port on 127.0.0.1, with a
+certificate made for the run that no one trusts.
 
 A few paths behave differently, for the tests of the web pane:
   /set-cookie          sets the cookie "visitor=korvane-test" for a day
@@ -30,6 +32,10 @@ A few paths behave differently, for the tests of the web pane:
                        its top-left corner too
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /favicon.ico         404, so that no test depends on an icon
+  /loop                redirects to itself
+  /keys/NAME           a page that requests /width/NAME?W on load and whenever
+                       its width W (innerWidth) changes; /keys/keep also takes
+                       F5 for itself (preventDefault) and says so: /kept/F5
 A POST is answered as a GET of the same path would be.
 """
 import ctypes
@@ -39,7 +45,11 @@ import io
 import json
 import os
 import signal
+import ssl
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 import urllib.parse
 import wave
@@ -70,6 +80,16 @@ CONTEXT_MENU_PAGE = """<!doctype html>
 <body><a href="/linked">link</a><img alt="" src="{image}"><video preload="none" src="/sound.wav"></video>
 <audio controls preload="none" src="/sound.wav"></audio><iframe style="height: 100px" src="/framed"></iframe></body></html>
 """
+
+
+KEYS_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>{name}</title></head>
+<body style="margin: 0"><div id="click" style="width: 300px; height: 150px; background: #dfd">{name}</div>
+<script>const report = () => fetch("/width/{name}?" + innerWidth); onload = report; onresize = report; {script}</script>
+</body></html>
+"""
+
+KEEP_F5 = 'onkeydown = e => { if (e.key === "F5") { e.preventDefault(); fetch("/kept/F5"); } };'
 
 
 HOSTILE_PAGE = """<!doctype html>
@@ -162,6 +182,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/slow":
             time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
         status = 200
+        if url.path == "/loop":
+            status = 302
+            headers["Location"] = "/loop"
         if url.path in ("/auth", "/hostile/auth"):
             status = 401
             headers["WWW-Authenticate"] = 'Basic realm="korvane"'
@@ -179,6 +202,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
             markup, script = HOSTILE[url.path[len("/hostile/"):]]
             body = HOSTILE_PAGE.format(name=url.path[len("/hostile/"):], body=markup, script=script)
+        elif url.path.startswith("/keys/"):
+            name = url.path[len("/keys/"):]
+            body = KEYS_PAGE.format(name=html.escape(name), script=KEEP_F5 if name == "keep" else "")
         elif url.path.startswith("/alive/"):
             body = ALIVE_PAGE.format(name=html.escape(url.path[len("/alive/"):]))
         elif url.path == "/open-window":
@@ -220,9 +246,29 @@ def main():
     port, log_path = int(sys.argv[1]), sys.argv[2]
     server = Server(("127.0.0.1", port), Handler)
     server.log_path = log_path
+    secure = tls_server(log_path)
+    threading.Thread(target=secure.serve_forever, daemon=True).start()
     with open(log_path, "a", encoding="utf-8") as log:
-        log.write("READY\n")
+        log.write(f"READY {secure.server_address[1]}\n")
     server.serve_forever()
+
+
+def tls_server(log_path):
+    """The site over TLS on a free port, with a certificate made now and trusted by no one."""
+    folder = tempfile.mkdtemp(prefix="korvane-tls-")
+    key, certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "certificate.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", key, "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    os.remove(key)
+    os.remove(certificate)
+    os.rmdir(folder)
+    secure = Server(("127.0.0.1", 0), Handler)
+    secure.log_path = log_path
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    return secure
 
 
 if __name__ == "__main__":

@@ -1,0 +1,100 @@
+#include "FailedLoads.h"
+
+#include <string>
+#include <utility>
+
+#include "PageGuard.h"
+
+namespace {
+
+// How long a server may take to answer the top-level load.
+constexpr guint AnswerLimitS = 60;
+
+// Fetch's limit, which the engine keeps; it gives the error no code of its own.
+constexpr int RedirectLimit = 20;
+
+// What happened, in plain words, for `error` from the engine after `redirects` redirections.
+Notice Explained(const GError* error, int redirects)
+{
+    if (error->domain == G_RESOLVER_ERROR)
+        return {"找不到服务器：无法解析网址中的域名。", "The server could not be found: the name in the address could not be resolved."};
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+        return {"服务器拒绝了连接。", "The server refused the connection."};
+    if (error->domain == G_TLS_ERROR)
+        return {"此网站的证书不受信任，因此不打开此网页。", "The site's certificate is not trusted, so the page is not opened."};
+    if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
+        return {"此网页的重定向次数过多。", "The page redirected too many times."};
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return {"服务器没有响应。", "The server did not answer."};
+    return {"无法打开此网页。", "The page could not be opened."};
+}
+
+gboolean OnNoAnswer(gpointer data)
+{
+    Guard& guard = *static_cast<Guard*>(data);
+    guard.loadWatch.timer = 0;
+    if (!webkit_web_view_is_loading(guard.view))
+        return G_SOURCE_REMOVE;
+    const std::string address = guard.loadWatch.address;
+    webkit_web_view_stop_loading(guard.view);
+    ShowNotice(guard,
+               {"服务器在 " + std::to_string(AnswerLimitS) + " 秒内没有响应。",
+                "The server did not answer within " + std::to_string(AnswerLimitS) + " seconds.", address},
+               {}, address.empty() ? "about:blank" : address.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void LoadWatch::Stop()
+{
+    if (timer)
+        g_source_remove(std::exchange(timer, 0));
+}
+
+void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
+{
+    LoadWatch& watch = guard->loadWatch;
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_REDIRECTED: {
+        // A redirection is an answer; the next server gets its own time.
+        watch.redirects = event == WEBKIT_LOAD_STARTED ? 0 : watch.redirects + 1;
+        // The user's own address while it is on its way: the view may still
+        // name the page before it then, as after its process was replaced.
+        const char* uri = webkit_web_view_get_uri(view);
+        watch.address = guard->load.OnItsWay() ? guard->load.address : uri ? uri : "";
+        watch.Stop();
+        watch.timer = g_timeout_add_seconds(AnswerLimitS, OnNoAnswer, guard);
+        break;
+    }
+    case WEBKIT_LOAD_COMMITTED:
+        watch.Stop();
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        // That of a load the next one cancelled may come after the next one started.
+        if (!webkit_web_view_is_loading(view))
+            watch.Stop();
+        break;
+    }
+}
+
+void OnLoadWatchProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, Guard* guard)
+{
+    guard->loadWatch.Stop();
+}
+
+gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, Guard* guard)
+{
+    guard->loadWatch.Stop();
+    // As the engine does: nothing for a load cancelled, or stopped for a file that went to the desktop.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return FALSE;
+    Notice notice = Explained(error, guard->loadWatch.redirects);
+    notice.address = uri ? uri : "";
+    notice.detail = error->message;
+    ShowNotice(*guard, notice, {}, uri ? uri : "about:blank");
+    return TRUE;
+}

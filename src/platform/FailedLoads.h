@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+struct Guard;
+
+// What the pane shows when its page cannot be loaded. Part of the engine module.
+// - A top-level load that fails shows the pane's notice instead of the engine's
+//   one English line. It says what happened in plain words, Chinese first (the
+//   name could not be resolved, the connection was refused, the certificate is
+//   not trusted, too many redirects, the server did not answer), then the
+//   address and the engine's own message. Nothing offers a way past a
+//   certificate error. A load cancelled, or one left to the desktop, shows
+//   nothing of its own.
+// - A server that has not answered the top-level load within 60 s (a slow one
+//   may take long; the progress line shows meanwhile) has the load stopped, and
+//   the notice says so. The user's next address still loads at any time.
+//
+// What the pane knows of the top-level load under way: the time its server has
+// left to answer, and the redirections it has followed.
+struct LoadWatch {
+    LoadWatch() = default;
+    ~LoadWatch() { Stop(); }
+    LoadWatch(const LoadWatch&) = delete;
+    LoadWatch& operator=(const LoadWatch&) = delete;
+
+    // Stops the wait for an answer.
+    void Stop();
+
+    guint timer = 0;
+    int redirects = 0;
+    std::string address;  // where the load is going
+};
+
+void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
+void OnLoadWatchProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard);
+gboolean OnLoadFailedNotice(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);
