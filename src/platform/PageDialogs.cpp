@@ -19,9 +19,10 @@ constexpr glong DialogTextLimit = 1000;
 
 GtkWidget* DialogLabel(const char* text)
 {
-    g_autofree gchar* head = g_utf8_substring(text, 0, DialogTextLimit);
-    g_autofree gchar* shown = g_strconcat(head, g_utf8_strlen(text, -1) > DialogTextLimit ? "…" : "", nullptr);
-    GtkWidget* label = gtk_label_new(shown);
+    // Cut only a longer text: GLib reads a substring's end past a shorter one's.
+    g_autofree gchar* head = g_utf8_strlen(text, -1) > DialogTextLimit ? g_utf8_substring(text, 0, DialogTextLimit) : nullptr;
+    g_autofree gchar* shown = head ? g_strconcat(head, "…", nullptr) : nullptr;
+    GtkWidget* label = gtk_label_new(shown ? shown : text);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     return label;
 }
@@ -49,8 +50,11 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
 {
     if (dialogs->drawn == drawn)
         dialogs->drawn = nullptr;
-    if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey)))
+    // Answered, then let go: closing answers the page but keeps the reference taken when it showed.
+    if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey))) {
         webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    }
 }
 
 // Draws the page's `dialog` over the page in `pane` (the view's overlay), until
