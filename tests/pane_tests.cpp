@@ -749,6 +749,38 @@ TEST_F(PaneTest, AThinLineShowsWhileAPageLoads)
     EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_visible(line); }, 2s)) << "gone once loaded";
 }
 
+// Ctrl with the wheel zooms the page in and out, and the wheel alone leaves
+// the zoom; Escape stops a page that is loading. Real input, with the pointer
+// and the keyboard focus in the pane.
+TEST_F(PaneTest, CtrlWithTheWheelZoomsAndEscapeStopsALoad)
+{
+    Enter(site + "/before");
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 300, 300);
+    const auto zoom = [&] { return webkit_web_view_get_zoom_level(View()); };
+    ClickHolding(4, {GDK_KEY_Control_L});
+    EXPECT_TRUE(RunLoopUntil([&] { return zoom() > 1.05; }, 2s)) << zoom();
+    ClickHolding(5, {GDK_KEY_Control_L});
+    ClickHolding(5, {GDK_KEY_Control_L});
+    EXPECT_TRUE(RunLoopUntil([&] { return zoom() < 0.95; }, 2s)) << zoom();
+    // The wheel alone, then Ctrl with it: input is handled in order, so once the
+    // zoom has changed, both have been; only the second zoomed.
+    const double zoomed = zoom();
+    ClickHolding(4, {});
+    ClickHolding(5, {GDK_KEY_Control_L});
+    ASSERT_TRUE(RunLoopUntil([&] { return zoom() != zoomed; }, 2s));
+    EXPECT_LT(zoom(), zoomed) << "the wheel alone scrolls";
+    PressKey(GDK_KEY_0, {GDK_KEY_Control_L});
+    EXPECT_TRUE(RunLoopUntil([&] { return zoom() == 1.0; }, 2s)) << zoom();
+
+    Enter(site + "/slow?ms=3000");
+    ASSERT_TRUE(Site().WaitFor("/slow?ms=3000"));
+    ASSERT_TRUE(webkit_web_view_is_loading(View()));
+    PressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }, 1s)) << "stopped";
+    EXPECT_EQ(Uri(), site + "/before") << "the page stays";
+}
+
 // An empty page the user leaves at once for another address may commit after
 // that address was asked for: it is not taken for an address the engine
 // refused, whose notice would cut the user's load off.

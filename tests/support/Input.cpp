@@ -1,6 +1,7 @@
 #include "Input.h"
 
 #include <chrono>
+#include <functional>
 
 #include <gtkmm/window.h>
 
@@ -59,17 +60,37 @@ void Click(Gtk::Widget& widget, unsigned button, int x, int y)
     ReleaseButton(button);
 }
 
-void PressKey(unsigned keysym, std::initializer_list<unsigned> modifiers)
+namespace {
+
+// Presses the modifier keys `modifiers`, runs `act`, and releases them.
+void Holding(std::initializer_list<unsigned> modifiers, const std::function<void(Display*)>& act)
 {
     Display* display = XDisplay();
     for (unsigned modifier : modifiers)
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
-    const KeyCode key = XKeysymToKeycode(display, keysym);
-    XTestFakeKeyEvent(display, key, True, CurrentTime);
-    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    act(display);
     for (unsigned modifier : modifiers)
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
     Settle();
+}
+
+} // namespace
+
+void PressKey(unsigned keysym, std::initializer_list<unsigned> modifiers)
+{
+    Holding(modifiers, [keysym](Display* display) {
+        const KeyCode key = XKeysymToKeycode(display, keysym);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+    });
+}
+
+void ClickHolding(unsigned button, std::initializer_list<unsigned> modifiers)
+{
+    Holding(modifiers, [button](Display* display) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    });
 }
 
 void TypeText(const std::string& text)
