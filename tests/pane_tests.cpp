@@ -256,8 +256,10 @@ TEST_F(PaneTest, APageDialogGivesThePageTheUsersAnswer)
     };
     for (const auto& answers : cases) {
         SCOPED_TRACE(answers.how);
+        const int ready = Site().Count("/ready/questions");  // the page before was this one too
         Enter(site + "/hostile/questions");
-        ASSERT_TRUE(Site().WaitFor("/ready/questions"));
+        ASSERT_TRUE(Site().WaitFor("/ready/questions", ready + 1));
+        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
         Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
         for (const auto& [question, answer] : {std::pair{"Go on?", answers.confirm}, {"Your name?", answers.prompt}}) {
             SCOPED_TRACE(question);
@@ -773,8 +775,9 @@ TEST_F(PaneTest, CtrlWithTheWheelZoomsAndEscapeStopsALoad)
     PressKey(GDK_KEY_0, {GDK_KEY_Control_L});
     EXPECT_TRUE(RunLoopUntil([&] { return zoom() == 1.0; }, 2s)) << zoom();
 
+    const int asked = Site().Count("/slow?ms=3000");
     Enter(site + "/slow?ms=3000");
-    ASSERT_TRUE(Site().WaitFor("/slow?ms=3000"));
+    ASSERT_TRUE(Site().WaitFor("/slow?ms=3000", asked + 1));
     ASSERT_TRUE(webkit_web_view_is_loading(View()));
     PressKey(GDK_KEY_Escape);
     EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }, 1s)) << "stopped";
