@@ -40,7 +40,7 @@ gboolean OnNoAnswer(gpointer data)
     ShowNotice(guard,
                {"服务器在 " + std::to_string(AnswerLimitS) + " 秒内没有响应。",
                 "The server did not answer within " + std::to_string(AnswerLimitS) + " seconds.", address},
-               {}, address.empty() ? "about:blank" : address.c_str());
+               {}, address.c_str());
     return G_SOURCE_REMOVE;
 }
 
@@ -95,6 +95,6 @@ gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*
     Notice notice = Explained(error, guard->loadWatch.redirects);
     notice.address = uri ? uri : "";
     notice.detail = error->message;
-    ShowNotice(*guard, notice, {}, uri ? uri : "about:blank");
+    ShowNotice(*guard, notice, {}, uri);
     return TRUE;
 }

@@ -149,8 +149,8 @@ gboolean AnswerUnseen(WebKitScriptDialog* dialog)
 void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 {
     GtkWidget* now = gtk_window_get_focus(window);
-    GtkWidget* parent = gtk_widget_get_parent(view);  // the page's dialog is drawn beside the view, in its overlay
-    GtkWidget* pane = GTK_IS_OVERLAY(parent) ? parent : view;
+    GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));  // the page's dialog is drawn beside the view, in it
+    GtkWidget* pane = overlay ? GTK_WIDGET(overlay) : view;
     const auto inside = [pane](GtkWidget* widget) {
         return widget && (widget == pane || gtk_widget_is_ancestor(widget, pane));
     };
@@ -197,10 +197,10 @@ gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* 
         dialogs.muted = true;
         return AnswerUnseen(dialog);
     }
-    GtkWidget* pane = gtk_widget_get_parent(GTK_WIDGET(view));
-    if (!GTK_IS_OVERLAY(pane) || dialogs.drawn)  // nowhere to show it, or one shows already
+    GtkOverlay* pane = PaneOverlay(view);
+    if (!pane || dialogs.drawn)  // nowhere to show it, or one shows already
         return AnswerUnseen(dialog);
-    ShowDialog(dialogs, GTK_OVERLAY(pane), dialog);
+    ShowDialog(dialogs, pane, dialog);
     return TRUE;
 }
 

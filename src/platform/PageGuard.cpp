@@ -15,6 +15,12 @@ Guard* FindGuard(WebKitWebView* view)
     return static_cast<Guard*>(g_object_get_data(G_OBJECT(view), GuardKey));
 }
 
+GtkOverlay* PaneOverlay(WebKitWebView* view)
+{
+    GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
+    return GTK_IS_OVERLAY(parent) ? GTK_OVERLAY(parent) : nullptr;
+}
+
 void GuardPage(WebKitWebView* view)
 {
     auto* guard = new Guard(view);

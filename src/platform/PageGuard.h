@@ -33,5 +33,9 @@ struct Guard {
 // Makes the view's guard, which lives as long as the view.
 void GuardPage(WebKitWebView* view);
 
+// The overlay the pane puts `view` in, where what the pane draws over the page
+// goes (a page's dialog, the sign of loading); null where the view is in none.
+GtkOverlay* PaneOverlay(WebKitWebView* view);
+
 // The guard of `view`, or null when GuardPage has not guarded it (or no longer does).
 Guard* FindGuard(WebKitWebView* view);

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "PageGuard.h"
+
 namespace {
 
 constexpr char LineKey[] = "korvane-progress-line";
@@ -9,16 +11,16 @@ GtkWidget* Line(WebKitWebView* view)
 {
     if (auto* line = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), LineKey)))
         return line;
-    GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view));
-    if (!GTK_IS_OVERLAY(overlay))
+    GtkOverlay* overlay = PaneOverlay(view);
+    if (!overlay)
         return nullptr;
     GtkWidget* line = gtk_progress_bar_new();
     gtk_widget_set_name(line, "page-progress");
     gtk_widget_set_valign(line, GTK_ALIGN_START);
     gtk_widget_set_can_focus(line, FALSE);
     atk_object_set_name(gtk_widget_get_accessible(line), "正在加载 / Loading");
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), line);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), line, TRUE);
+    gtk_overlay_add_overlay(overlay, line);
+    gtk_overlay_set_overlay_pass_through(overlay, line, TRUE);
     // The overlay owns it; the view forgets it when it goes.
     g_object_set_data(G_OBJECT(view), LineKey, line);
     g_signal_connect_object(line, "destroy", G_CALLBACK(+[](GtkWidget*, GObject* view) {

@@ -242,7 +242,7 @@ void ShowNotice(Guard& guard, const Notice& notice, std::string then, const char
     guard.load.StopWatching();  // nothing is on its way but the notice
     guard.load.phase = UserLoad::Phase::Notice;
     guard.load.address = std::move(then);
-    webkit_web_view_load_alternate_html(guard.view, page.c_str(), showsAs, nullptr);
+    webkit_web_view_load_alternate_html(guard.view, page.c_str(), showsAs && *showsAs ? showsAs : "about:blank", nullptr);
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
@@ -256,7 +256,6 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         // once, or a page's own.
         const bool refused = load.OnItsWay() && IsOnRefusedPort(load.address) &&
                              g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
-        const std::string refusedAddress = refused ? load.address : std::string();
         if (load.phase == Phase::Notice)
             load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered(*guard);
@@ -265,7 +264,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         guard->chooser.Cancel();
         if (refused)
             ShowNotice(*guard, {"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.",
-                                refusedAddress});
+                                load.address});
     } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
         // The notice is up; now the address the user asked for, unless others wait.
         Load(*guard, std::string(load.address).c_str());

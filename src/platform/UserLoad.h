@@ -78,8 +78,9 @@ struct UserLoad {
 void LoadForUser(WebKitWebView* view, const char* uri);
 
 // Shows the pane's own notice in place of a page (NoticePage.h), as the page at
-// `showsAs`; `then`, if not empty, is the user's address to load again once it is up.
-void ShowNotice(Guard& guard, const Notice& notice, std::string then = {}, const char* showsAs = "about:blank");
+// `showsAs` (about:blank when null or empty); `then`, if not empty, is the
+// user's address to load again once it is up.
+void ShowNotice(Guard& guard, const Notice& notice, std::string then = {}, const char* showsAs = nullptr);
 
 // The user's address has its answer (a page, a failure, a file to save): it is
 // no longer watched, and the next one in line may go.
