@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libgtest-dev libxtst-dev
+  cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsqlite3-dev libgtest-dev libxtst-dev
   # the web engine's sandbox: what makes it, and the D-Bus proxy it starts in it
   bubblewrap xdg-dbus-proxy
   # the window font (metrics of Arial) and the face for the Chinese texts

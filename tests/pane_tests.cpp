@@ -305,21 +305,112 @@ TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-long-alert" && DialogsShown() == 0; }));
 }
 
-// A page shows three dialogs in a row at most; the rest are answered unseen and
-// the page goes on.
-TEST_F(PaneTest, APageShowsNoMoreThanThreeDialogsInARow)
+// A page shows three dialogs at most, however far apart; the rest are answered
+// unseen and the page goes on. The user's press in the pane lets it show three
+// more.
+TEST_F(PaneTest, APageShowsThreeDialogsThenNoneUntilTheUsersPress)
 {
     int shown = 0;
-    Enter(site + "/hostile/alerts");
-    EXPECT_TRUE(RunLoopUntil([&] {
-        // Each dialog that shows is answered at once, as a quick user would.
+    // Each dialog that shows is answered at once, as a quick user would.
+    const auto answer = [&] {
         if (GtkWidget* dialog = PageDialog()) {
             ++shown;
             gtk_button_clicked(GTK_BUTTON(Controls(dialog).back()));
         }
+    };
+    Enter(site + "/hostile/alerts");  // 300 at once
+    EXPECT_TRUE(RunLoopUntil([&] {
+        answer();
         return Title() == "after alerts";
     }, 30s)) << "the page's script went on";
     EXPECT_EQ(shown, 3);
+
+    shown = 0;
+    Enter(site + "/hostile/spaced-alerts");  // one every 3.1 s, each after a request for /alert/N
+    EXPECT_TRUE(RunLoopUntil([&] {
+        answer();
+        return Site().Count("/alert/4") == 1;
+    }, 30s));
+    RunLoopFor(300ms);
+    answer();
+    EXPECT_EQ(shown, 3) << "the fourth and fifth were not shown";
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    EXPECT_TRUE(RunLoopUntil([&] { return Site().Count("/alert/5") == 1 && PageDialog(); }, 10s))
+        << "after the user's press, the next one shows";
+}
+
+// A page's option menu opens only for the user's press in the pane, once for
+// each, and never holds the window: the user's choice reaches the page, Escape
+// and a press beside it close it, and the user's address closes it.
+TEST_F(PaneTest, APageOptionMenuOpensOnlyForTheUsersPress)
+{
+    int asked = 0;  // the page asks for its menu every 50 ms
+    const guint signal = g_signal_lookup("show-option-menu", WEBKIT_TYPE_WEB_VIEW);
+    const gulong watch = g_signal_add_emission_hook(signal, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return TRUE;
+    }, &asked, nullptr);
+    const auto menu = [&] {
+        GtkWidget* shown = nullptr;
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
+            if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), "option-menu"))
+                *static_cast<GtkWidget**>(shown) = child;
+        }, &shown);
+        return shown;
+    };
+    Enter(site + "/hostile/option-menu");
+    ASSERT_TRUE(Site().WaitFor("/ready/option-menu"));
+    ASSERT_TRUE(RunLoopUntil([&] { return asked >= 10; }, 10s)) << "the page asks for its menu";
+    EXPECT_EQ(menu(), nullptr) << "no menu without the user's press";
+
+    // The user's press on the element opens it, once; Escape closes it.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s)) << "the press opens it";
+    GtkWidget* list = gtk_bin_get_child(GTK_BIN(menu()));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(list)), nullptr), 2000);
+    PressKey(GDK_KEY_Escape);  // its keys are its own, wherever the page has put the focus
+    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+    const int before = asked;
+    EXPECT_FALSE(RunLoopUntil([&] { return menu() != nullptr; }, 1s)) << "not again until the next press";
+    EXPECT_GT(asked, before + 5);
+
+    // A press beside the open menu closes it, and opens no other.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return menu() != nullptr; }, 5s));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 700, 50);
+    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+    EXPECT_FALSE(RunLoopUntil([&] { return menu() != nullptr; }, 1s));
+
+    // An item clicked is the page's choice.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s));
+    list = gtk_bin_get_child(GTK_BIN(menu()));
+    GdkRectangle row;
+    g_autoptr(GtkTreePath) third = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), third, nullptr, &row);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(list), row.x + 20, row.y + row.height / 2, &x, &y);
+    Click(*Glib::wrap(list), 1, x, y);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "option 2"; }, 5s)) << Title();
+    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+    // And by keys, from the item chosen.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s));
+    PressKey(GDK_KEY_Down);
+    PressKey(GDK_KEY_Return);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "option 3"; }, 5s)) << Title();
+    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+
+    // Open, it does not hold the user's address back.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return menu() != nullptr; }, 5s));
+    form.Edit2->set_text(site + "/after-option-menu");
+    const auto clicked = std::chrono::steady_clock::now();
+    Click(*form.Button3);
+    ASSERT_TRUE(Site().WaitFor("/after-option-menu"));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-option-menu" && menu() == nullptr; }));
+    g_signal_remove_emission_hook(signal, watch);
 }
 
 // The user's address reaches the site within two seconds even when the page's

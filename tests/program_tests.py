@@ -529,6 +529,38 @@ class ProgramTest(unittest.TestCase):
                    if not f.startswith((data, cache)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
         self.assertEqual(written, [])
 
+    def test_a_damaged_cookie_store_is_moved_aside_and_a_new_one_kept(self):
+        data = os.path.join(self.desktop.folder, "data", os.path.basename(PROGRAM))
+        os.makedirs(data, mode=0o700)
+        damaged = os.urandom(64 * 1024)
+        with open(os.path.join(data, "cookies.sqlite"), "wb") as store:
+            store.write(damaged)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        program.set_address(f"{SITE}/set-cookie?name=healed")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/set-cookie?name=healed") == 1))
+        time.sleep(1.0)
+        self.assertEndsWith0WhenClosed(program)
+        lines = program.error_text().splitlines()
+        self.assertEqual([line for line in lines if "cookies" in line or "database" in line],
+                         [line for line in lines if "the stored cookies were damaged; they are kept as " in line],
+                         "one line says what was done, and SQLite's warnings are gone")
+        self.assertEqual(len(lines), 1, lines)
+        aside = [name for name in os.listdir(data) if name.startswith("cookies.sqlite.damaged-")]
+        self.assertEqual(len(aside), 1, os.listdir(data))
+        self.assertIn(aside[0], lines[0])
+        with open(os.path.join(data, aside[0]), "rb") as kept:
+            self.assertEqual(kept.read(), damaged, "the damaged file is kept as it was")
+
+        count = self.site.count(START_TARGET)
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
+        start = [r for r in self.site.requests() if r[1] == START_TARGET][-1]
+        self.assertEqual(start[4], "healed=korvane-test", "the new store keeps the cookie between runs")
+        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(program.error_text(), "", "a sound store is left alone")
+
     def test_without_a_gpu_the_engine_paints_without_its_dma_buf_renderer(self):
         if any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])):
             self.skipTest("this machine has a GPU: the engine's default renderer stays")
@@ -688,6 +720,7 @@ class ProgramTest(unittest.TestCase):
             ("media", False, [], None),
             ("auth", False, [], None),                   # the page itself asks for a password
             ("auth-frames", False, [], None),            # a frame asking for one every 0.5 s
+            ("option-menu", True, [], None),             # a <select> the page opens every 50 ms
         ]
         # The pages whose attack comes to an end, which they tell the site.
         ending = {"iframes", "locations", "popups", "later-popup"}

@@ -45,12 +45,6 @@ void HandDownloadToDesktop(WebKitWebView* view, const char* uri)
         OpenOnDesktop(uri);
 }
 
-gboolean OnPress(GtkWidget*, GdkEvent*, Guard* guard)
-{
-    guard->handOff.Press();
-    return FALSE;
-}
-
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         Guard* guard)
 {

@@ -19,6 +19,7 @@ struct Guard;
 // window past that check. Only web addresses ever reach the desktop.
 class HandOff {
 public:
+    // The user's press in the pane.
     void Press() { pressed_ = true; }
 
     // Takes the press for one trip to the desktop.
@@ -43,7 +44,6 @@ private:
 // started in `view` and no earlier file took that press; for downloads.
 void HandDownloadToDesktop(WebKitWebView* view, const char* uri);
 
-gboolean OnPress(GtkWidget* view, GdkEvent* event, Guard* guard);
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         Guard* guard);
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, Guard* guard);

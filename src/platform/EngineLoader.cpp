@@ -53,10 +53,12 @@ struct Found {
     GModule* module = nullptr;
     std::string failure;
     std::string sandboxProblem;
+    std::string storeHealed;  // what was done to a damaged store of cookies
 };
 
 // On the worker thread: maps the module and the engine's libraries, while
-// bubblewrap is asked beside it whether the sandbox can start.
+// bubblewrap is asked beside it whether the sandbox can start; then has the
+// module check the stored cookies before the engine opens them.
 void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
     auto* found = new Found;
@@ -66,6 +68,10 @@ void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
         found->failure = std::string(WebEngineModule) + ": the program's own file is unknown";
     else if (!(found->module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL)))
         found->failure = g_module_error();
+    char* (*healCookieStore)() = nullptr;
+    if (found->module && g_module_symbol(found->module, "korvane_heal_cookie_store", reinterpret_cast<gpointer*>(&healCookieStore)))
+        if (g_autofree char* healed = healCookieStore())
+            found->storeHealed = healed;
     found->sandboxProblem = sandbox.Problem();
     g_task_return_pointer(task, found, [](gpointer found) { delete static_cast<Found*>(found); });
 }
@@ -91,6 +97,8 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         Application->Terminate();
         return;
     }
+    if (!found->storeHealed.empty())
+        g_printerr("%s: %s\n", g_get_prgname(), found->storeHealed.c_str());
     loader.engine.sandboxProblem = found->sandboxProblem;
     if (!found->sandboxProblem.empty()) {
         g_autofree gchar* line = g_strdelimit(g_strdup(found->sandboxProblem.c_str()), "\n", ' ');

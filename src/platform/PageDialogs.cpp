@@ -6,9 +6,8 @@
 
 namespace {
 
-// Dialogs that open less than this apart count as in a row.
-constexpr gint64 DialogGap = 3 * G_USEC_PER_SEC;
-constexpr int DialogsInARow = 3;
+// The dialogs a page may show before the user's next press.
+constexpr int DialogsPerPress = 3;
 
 constexpr char DialogKey[] = "korvane-script-dialog";
 constexpr char EntryKey[] = "korvane-script-dialog-entry";
@@ -142,19 +141,23 @@ gboolean AnswerUnseen(WebKitScriptDialog* dialog)
 
 // The engine gives the keyboard focus to a page's dialog, or its request for a
 // password, as it appears, wherever the focus was: a page could take the
-// user's typing from the address box, over and over. A move of the focus into
-// the view from elsewhere in the window that no input of the user's made (there
-// is no event being handled) does not happen; the user's click or key still
-// moves it.
+// user's typing from the address box, over and over. And a page that focuses
+// one of its elements takes the focus back into the view, from its own dialog
+// or option menu drawn over it. So a move of the focus that no input of the
+// user's made (there is no event being handled) does not happen when it goes
+// into the pane from elsewhere in the window, or from what the pane draws over
+// the page back into the page; the user's click or key still moves it.
 void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 {
     GtkWidget* now = gtk_window_get_focus(window);
-    GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));  // the page's dialog is drawn beside the view, in it
+    GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));  // what is drawn over the page is in it, beside the view
     GtkWidget* pane = overlay ? GTK_WIDGET(overlay) : view;
     const auto inside = [pane](GtkWidget* widget) {
         return widget && (widget == pane || gtk_widget_is_ancestor(widget, pane));
     };
-    if (inside(next) && now && !inside(now) && !gtk_get_current_event_device())
+    const bool intoPane = inside(next) && now && !inside(now);
+    const bool backToPage = next == view && now && now != view && inside(now);
+    if ((intoPane || backToPage) && !gtk_get_current_event_device())
         g_signal_stop_emission_by_name(window, "set-focus");
 }
 
@@ -179,8 +182,7 @@ void PageDialogs::CloseAll()
 void PageDialogs::NewPage()
 {
     CloseAll();
-    inARow = 0;
-    muted = false;
+    shown = 0;
 }
 
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard)
@@ -188,18 +190,12 @@ gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* 
     PageDialogs& dialogs = guard->dialogs;
     // A page never holds the user back from leaving it.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ||
-        guard->load.OnItsWay() || dialogs.muted)
+        guard->load.OnItsWay() || dialogs.shown >= DialogsPerPress)
         return AnswerUnseen(dialog);
-    const gint64 now = g_get_monotonic_time();
-    dialogs.inARow = now - dialogs.last < DialogGap ? dialogs.inARow + 1 : 1;
-    dialogs.last = now;
-    if (dialogs.inARow > DialogsInARow) {
-        dialogs.muted = true;
-        return AnswerUnseen(dialog);
-    }
     GtkOverlay* pane = PaneOverlay(view);
     if (!pane || dialogs.drawn)  // nowhere to show it, or one shows already
         return AnswerUnseen(dialog);
+    ++dialogs.shown;
     ShowDialog(dialogs, pane, dialog);
     return TRUE;
 }

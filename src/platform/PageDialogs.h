@@ -10,12 +10,15 @@ struct Guard;
 //
 // - A page's dialog (alert, confirmation, prompt) is drawn over the page, in
 //   the overlay the view sits in, one at a time, with the page's origin. A
-//   page shows at most three in a row; further ones are not shown. A
-//   leave-page prompt is never shown: the page is left.
+//   page shows three at most; further ones are answered unseen until the
+//   user's own press in the pane (a mouse button or a key), which lets the page
+//   show three more, or a new page. A leave-page prompt is never shown: the
+//   page is left.
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane.
 // - A page's dialog takes the keyboard focus only where the user's own input
-//   moves it into the page.
+//   moves it into the page; and what the pane draws over the page keeps it
+//   until the user's own input moves it back into the page (the focus guard).
 // - They go with the page, and when the user's address wins.
 struct PageDialogs {
     PageDialogs() = default;
@@ -29,9 +32,10 @@ struct PageDialogs {
     // The page changed: its dialogs go, and the new one's are counted anew.
     void NewPage();
 
-    int inARow = 0;
-    gint64 last = 0;                   // when the last one opened
-    bool muted = false;                // for the rest of this page
+    // The user's press in the pane: the page may show three more.
+    void Press() { shown = 0; }
+
+    int shown = 0;                     // since the page came, or the user's last press
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };

@@ -8,7 +8,27 @@ namespace {
 
 constexpr char GuardKey[] = "korvane-guard";
 
+// The user's own press in the pane, of a mouse button or a key: what a page
+// may do only after one.
+gboolean OnUserPress(GtkWidget*, GdkEvent*, Guard* guard)
+{
+    guard->handOff.Press();
+    guard->dialogs.Press();
+    guard->optionMenu.Press();
+    return FALSE;
+}
+
 } // namespace
+
+void Guard::ClosePageShows(bool newPage)
+{
+    if (newPage)
+        dialogs.NewPage();
+    else
+        dialogs.CloseAll();
+    chooser.Cancel();
+    optionMenu.Close();
+}
 
 Guard* FindGuard(WebKitWebView* view)
 {
@@ -26,9 +46,9 @@ void GuardPage(WebKitWebView* view)
     auto* guard = new Guard(view);
     g_object_set_data_full(G_OBJECT(view), GuardKey, guard, [](gpointer data) { delete static_cast<Guard*>(data); });
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnUserPress), guard);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnUserPress), guard);
     // What reaches the desktop.
-    g_signal_connect(view, "button-press-event", G_CALLBACK(OnPress), guard);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(OnPress), guard);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), guard);
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), guard);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
@@ -37,6 +57,8 @@ void GuardPage(WebKitWebView* view)
     g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), guard);
     g_signal_connect(view, "hierarchy-changed", G_CALLBACK(OnHierarchyChanged), nullptr);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(OnRunFileChooser), guard);
+    g_signal_connect(view, "show-option-menu", G_CALLBACK(OnShowOptionMenu), guard);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(OnReleaseBesideMenu), guard);
     // What it may not have.
     g_signal_connect(view, "print", G_CALLBACK(OnPrint), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(OnPermissionRequest), nullptr);

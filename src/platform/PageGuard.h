@@ -5,6 +5,7 @@
 #include "DesktopHandOff.h"
 #include "FailedLoads.h"
 #include "FileChooser.h"
+#include "OptionMenu.h"
 #include "PageDialogs.h"
 #include "UserLoad.h"
 
@@ -13,7 +14,8 @@
 // keeps, one part for each concern, and connects each of the view's signals to
 // the part it concerns:
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h);
-// - the page's dialogs (PageDialogs.h) and its file chooser (FileChooser.h);
+// - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
+//   its option menus (OptionMenu.h);
 // - what the page may not have: printing, the pointer (Permissions.h);
 // - the user's own address, which always wins (UserLoad.h);
 // - what the pane shows when a page cannot be loaded (FailedLoads.h);
@@ -26,8 +28,13 @@ struct Guard {
     HandOff handOff;
     PageDialogs dialogs;
     FileChooser chooser;
+    OptionMenu optionMenu;
     UserLoad load;
     LoadWatch loadWatch;
+
+    // What the page shows over the pane goes: its dialogs, its file chooser,
+    // its option menu. For a new page, its dialogs are counted anew.
+    void ClosePageShows(bool newPage);
 };
 
 // Makes the view's guard, which lives as long as the view.

@@ -147,8 +147,7 @@ void Load(Guard& guard, const char* uri)
     load.retried = false;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
     guard.handOff.Approve(uri);
-    guard.dialogs.CloseAll();
-    guard.chooser.Cancel();
+    guard.ClosePageShows(false);
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
@@ -260,8 +259,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
             load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered(*guard);
         guard->handOff.TakeApproval();  // spent on this page, or on nothing
-        guard->dialogs.NewPage();
-        guard->chooser.Cancel();
+        guard->ClosePageShows(true);
         if (refused)
             ShowNotice(*guard, {"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.",
                                 load.address});
@@ -289,8 +287,7 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     UserLoad& load = guard->load;
     load.StopWatching();
     load.answering = false;  // the next process starts anew
-    guard->dialogs.NewPage();
-    guard->chooser.Cancel();
+    guard->ClosePageShows(true);
     const bool byProgram = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
     switch (load.phase) {
     case Phase::Notice:

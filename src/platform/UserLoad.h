@@ -12,8 +12,8 @@ struct Guard;
 // The user's own address, which always wins. Part of the engine module.
 //
 // - It closes the page's dialog, its requests for a password (from the page or
-//   its frames) and its file chooser, and answers a leave-page prompt with
-//   "leave" (PageDialogs.h, FileChooser.h).
+//   its frames), its file chooser and its option menu, and answers a leave-page
+//   prompt with "leave" (PageDialogs.h, FileChooser.h, OptionMenu.h).
 // - While it is on its way, the page's process is asked now and then whether it
 //   still answers. One that does not is ended, the pane says so and loads the
 //   address again, once, in a new process.

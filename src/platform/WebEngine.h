@@ -29,6 +29,13 @@ extern "C" {
 // drawn; elsewhere they are answered unseen.
 [[gnu::visibility("default")]] GtkWidget* korvane_web_view_new();
 
+// Before the first view, on any thread: a store of cookies that the engine
+// could not open (not a database, or a damaged one) is moved aside, under its
+// name with the date and time added, and the engine starts a new one. Returns
+// the line that says so, to be freed with g_free, or null when the store is
+// sound or absent.
+[[gnu::visibility("default")]] char* korvane_heal_cookie_store();
+
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.
 // The first addresses wait their turn (LoadForUser in UserLoad.h).
 [[gnu::visibility("default")]] void korvane_web_view_load_uri(GtkWidget* view, const char* uri);

@@ -117,6 +117,7 @@ HOSTILE = {
                    ' document.title = "after alerts"; done(); }, 0);'),
     "questions": ("", 'click.onclick = () => { const c = confirm("Go on?"); const p = prompt("Your name?", "default");'
                       " document.title = JSON.stringify([c, p]); };"),
+    "spaced-alerts": ("", 'let n = 0; setInterval(() => { fetch("/alert/" + n); alert("alert " + n++); }, 3100);'),
     "long-alert": ("", 'onload = () => setTimeout(() => alert("长".repeat(5e6)), 0);'),
     "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
     "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),
@@ -133,6 +134,12 @@ HOSTILE = {
     "media": ('<audio src="/sound.wav" autoplay></audio><video src="/sound.wav" autoplay></video>', ""),
     "auth-frames": ("", 'let n = 0; setInterval(() => { const f = document.createElement("iframe");'
                         ' f.src = "/auth?frame=" + n++; document.body.appendChild(f); }, 500);'),
+    # A <select> whose menu the page opens itself every 50 ms; it reports the
+    # user's choice as its title.
+    "option-menu": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
+                    + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
+                    'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
+                    ' setInterval(() => { s.focus(); s.dispatchEvent(new MouseEvent("mousedown", {bubbles: true})); }, 50);'),
     "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
                    " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
                    ' document.title = "allocated " + mb; }, 0);'),

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+struct Guard;
+
+// A page's option menu: the list of a <select>. Part of the engine module.
+//
+// - It opens only for the user's own press in the pane (a button or a key),
+//   once per press and within two seconds of it; a page that opens it on its
+//   own gets it closed at once, unanswered.
+// - It is drawn over the page, in the overlay the view sits in, below the
+//   element (above it where there is more room there). It holds neither the
+//   pointer nor the keyboard: the rest of the window stays usable, and the
+//   user's address closes it.
+// - A click or Enter on an item chooses it; Escape, or a press in the page
+//   beside it, closes it with the choice unchanged. That press opens no other.
+// - It goes with the page.
+struct OptionMenu {
+    OptionMenu() = default;
+    ~OptionMenu();
+    OptionMenu(const OptionMenu&) = delete;
+    OptionMenu& operator=(const OptionMenu&) = delete;
+
+    // The user's press in the pane: it may open one menu, or closes the one open.
+    void Press();
+
+    // Closes the menu, if open, with the page's choice unchanged.
+    void Close();
+
+    gint64 pressedAt = 0;       // when the press that may open a menu came; 0 once spent
+    GtkWidget* drawn = nullptr; // the open menu, over the page
+};
+
+gboolean OnReleaseBesideMenu(GtkWidget* view, GdkEvent* event, Guard* guard);
+gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* rectangle,
+                          Guard* guard);
