@@ -53,9 +53,9 @@ for elf in "$exe" "$module"; do
   check "$name: stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$elf")
   check "$name: no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$elf")
 done
-check "the module exports its two entry points and nothing else of its own" test \
+check "the module exports its three entry points and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
-  = "korvane_web_view_load_uri korvane_web_view_new "
+  = "korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
 # Any host can load it (the benchmark's engine floor does): it needs no symbol of the program's.
 check "the module loads in a process of its own, all its symbols bound" \
   python3 -c 'import ctypes, os, sys; ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)' "$module"

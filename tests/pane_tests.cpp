@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/EngineEnvironment.h"
 
 using namespace std::chrono_literals;
 
@@ -703,6 +705,113 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     Enter(site + "/after-limit");
     ASSERT_TRUE(Site().WaitFor("/after-limit"));
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
+}
+
+// A response of a few MiB that unpacks to 4 GiB takes no process of the
+// program's far past its memory limit: the process that holds it is ended near
+// the limit, the pane says what happened, and the next address loads.
+TEST_F(PaneTest, AResponseThatUnpacksToGigabytesIsEndedNearTheLimit)
+{
+    // The memory each process took for itself, as the engine's limit counts
+    // it (not the libraries it shares): in MiB, sampled every two seconds.
+    std::map<pid_t, long> peaks;
+    const auto sample = [&] {
+        for (pid_t pid : EngineProcesses("WebKit")) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("RssAnon:", 0) == 0)
+                    peaks[pid] = std::max(peaks[pid], std::stol(line.substr(8)) / 1024);
+        }
+    };
+    Enter(site + "/gzip-bomb");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Site().WaitFor("/gzip-bomb"));
+    // Until a process is ended for it or the pane gives up on it, and a little after.
+    bool ended = false;
+    const gulong watch = g_signal_connect(View(), "web-process-terminated",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, bool* seen) { *seen = true; }),
+                                          &ended);
+    for (int more = 2; more > 0 && std::chrono::steady_clock::now() - started < 90s;) {
+        sample();
+        RunLoopFor(2s);
+        if (ended || Uri() != site + "/gzip-bomb" || !webkit_web_view_is_loading(View()))
+            --more;
+    }
+    g_signal_handler_disconnect(View(), watch);
+    std::ostringstream seen;
+    long peak = 0;
+    for (const auto& [pid, mib] : peaks) {
+        std::ifstream name("/proc/" + std::to_string(pid) + "/comm");
+        std::string comm = "(gone)";
+        std::getline(name, comm);
+        seen << pid << " " << comm << ": " << mib << " MiB; ";
+        peak = std::max(peak, mib);
+    }
+    RecordProperty("peak_anonymous_mib", static_cast<int>(peak));
+    EXPECT_LE(peak, TEST_PAGE_LIMIT_MIB * 115 / 100) << seen.str();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 0s);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows a notice: " << Uri() << " " << seen.str();
+    Enter(site + "/after-unpacking");
+    ASSERT_TRUE(Site().WaitFor("/after-unpacking"));
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
+}
+
+// A site stores no more than its share: IndexedDB and the Cache API fail in
+// the page with the web platform's own error, and the program's folders grow
+// by no more than the share.
+TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
+{
+    const auto folderMiB = [] {
+        std::uintmax_t bytes = 0;
+        for (const char* base : {g_get_user_data_dir(), g_get_user_cache_dir()}) {
+            std::error_code missing;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder(base), missing))
+                if (entry.is_regular_file())
+                    bytes += entry.file_size();
+        }
+        return static_cast<long>(bytes >> 20);
+    };
+    const long before = folderMiB();
+    const int tried = TEST_SITE_STORAGE_MIB * 3 / 2;
+    Enter(site + "/hostile/storage?mib=" + std::to_string(tried));
+    const auto reported = [&] {
+        std::string said;
+        for (const auto& request : Site().Requests())
+            if (request.target.rfind("/stored/", 0) == 0)
+                said += request.target + " ";
+        return said;
+    };
+    ASSERT_TRUE(RunLoopUntil([&] { return reported().find("/stored/cache/") != std::string::npos; }, 120s))
+        << "the page went on: " << reported();
+    EXPECT_EQ(reported(), "/stored/idb/QuotaExceededError /stored/cache/QuotaExceededError ");
+    const long grown = folderMiB() - before;
+    RecordProperty("storage_grown_mib", static_cast<int>(grown));
+    EXPECT_LE(grown, TEST_SITE_STORAGE_MIB * 11 / 10) << "tried " << tried << " MiB";
+    EXPECT_GT(grown, TEST_SITE_STORAGE_MIB / 2) << "what fits is stored";
+}
+
+// A site keeps its 180 newest cookies: after a page has set 1,000, the next
+// request carries those alone.
+TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
+{
+    Enter(site + "/hostile/cookies?size=100");
+    ASSERT_TRUE(Site().WaitFor("/done/cookies"));
+    Enter(site + "/after-cookies");
+    ASSERT_TRUE(Site().WaitFor("/after-cookies"));
+    std::vector<std::string> sent;
+    for (const auto& request : Site().Requests())
+        if (request.target == "/after-cookies") {
+            std::istringstream cookies(request.cookie);
+            for (std::string cookie; std::getline(cookies, cookie, ';');)
+                sent.push_back(cookie.substr(cookie.find_first_not_of(' '), cookie.find('=') - cookie.find_first_not_of(' ')));
+        }
+    std::vector<std::string> newest;
+    for (int i = 820; i < 1000; ++i)
+        newest.push_back("c" + std::to_string(i));
+    std::sort(sent.begin(), sent.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(sent.size(), 180u);
+    EXPECT_EQ(sent, newest);
 }
 
 // Every load that fails says why in the pane: the engine's error page, or,

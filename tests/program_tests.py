@@ -511,12 +511,7 @@ class ProgramTest(unittest.TestCase):
         time.sleep(1.0)
         self.assertEndsWith0WhenClosed(program)
 
-        count = self.site.count(START_TARGET)
-        program = self.start()
-        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
-        start = [r for r in self.site.requests() if r[1] == START_TARGET][-1]
-        self.assertEqual(start[4], "visitor=korvane-test", "the second run sends the first run's cookie")
-        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(self.cookies_sent_at_start()[0], "visitor=korvane-test", "the second run sends the first run's cookie")
 
         data = os.path.join(self.desktop.folder, "data", name)
         cache = os.path.join(self.desktop.folder, "cache", name)
@@ -553,13 +548,19 @@ class ProgramTest(unittest.TestCase):
         with open(os.path.join(data, aside[0]), "rb") as kept:
             self.assertEqual(kept.read(), damaged, "the damaged file is kept as it was")
 
+        cookies, program = self.cookies_sent_at_start()
+        self.assertEqual(cookies, "healed=korvane-test", "the new store keeps the cookie between runs")
+        self.assertEqual(program.error_text(), "", "a sound store is left alone")
+
+    def cookies_sent_at_start(self):
+        """Runs the program until its start page has been requested, closes it,
+        and returns the Cookie header of that request, and the program."""
         count = self.site.count(START_TARGET)
         program = self.start()
         self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == count + 1))
         start = [r for r in self.site.requests() if r[1] == START_TARGET][-1]
-        self.assertEqual(start[4], "healed=korvane-test", "the new store keeps the cookie between runs")
         self.assertEndsWith0WhenClosed(program)
-        self.assertEqual(program.error_text(), "", "a sound store is left alone")
+        return start[4], program
 
     def test_without_a_gpu_the_engine_paints_without_its_dma_buf_renderer(self):
         if any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])):
@@ -721,9 +722,13 @@ class ProgramTest(unittest.TestCase):
             ("auth", False, [], None),                   # the page itself asks for a password
             ("auth-frames", False, [], None),            # a frame asking for one every 0.5 s
             ("option-menu", True, [], None),             # a <select> the page opens every 50 ms
+            ("spaced-alerts", False, [], None),          # an alert every 3.1 s
+            ("gzip-bomb", False, [], None),              # a frame's answer that unpacks to 4 GiB
+            ("storage", False, [], None),                # 1.5 GiB into IndexedDB and the Cache API
+            ("cookies", False, [], None),                # 1,000 cookies of 4,000 characters
         ]
         # The pages whose attack comes to an end, which they tell the site.
-        ending = {"iframes", "locations", "popups", "later-popup"}
+        ending = {"iframes", "locations", "popups", "later-popup", "gzip-bomb", "storage", "cookies"}
         work = os.path.join(self.desktop.folder, "work")
         os.makedirs(work)
         before = set(self.files())

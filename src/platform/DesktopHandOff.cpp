@@ -1,6 +1,7 @@
 #include "DesktopHandOff.h"
 
 #include "Address.h"
+#include "CookieCap.h"
 #include "PageGuard.h"
 #include "Shell.h"
 
@@ -55,7 +56,13 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
             handOff.Approve(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-        return FALSE;
+        // Its request carries the site's cookies: once they are within their cap.
+        g_object_ref(decision);
+        WhenCookiesCapped([decision] {
+            webkit_policy_decision_use(decision);
+            g_object_unref(decision);
+        });
+        return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         WebKitNavigationAction* action =

@@ -2,3 +2,5 @@
 
 const unsigned PageMemoryLimitMiB = KORVANE_PAGE_MEMORY_LIMIT_MIB;
 const long HeavyPageMiB = KORVANE_HEAVY_PAGE_MIB;
+const unsigned SiteStorageMiB = KORVANE_SITE_STORAGE_MIB;
+const unsigned AllSitesStorageMiB = 4 * SiteStorageMiB;

@@ -1,13 +1,23 @@
 #pragma once
 
-// The memory limits of the pages' processes, fixed when the engine module is
-// built (KORVANE_PAGE_MEMORY_LIMIT_MIB and KORVANE_HEAVY_PAGE_MIB in CMake;
-// the test build sets them low, so that its pages reach them quickly).
+// The limits of what the pages may take, fixed when the engine module is built
+// (KORVANE_PAGE_MEMORY_LIMIT_MIB, KORVANE_HEAVY_PAGE_MIB and
+// KORVANE_SITE_STORAGE_MIB in CMake; the test build sets them low, so that its
+// pages reach them quickly).
 
-// Above this the web content process is ended and the pane shows the crash
+// Above this a web content process is ended and the pane shows the crash
 // notice; a heavy real page stays well below it (the README has the figures).
+// The network process, which unpacks what the pages receive, has the same limit.
 extern const unsigned PageMemoryLimitMiB;
 
 // A page whose process holds more than this is left for a new process when the
 // user loads an address of the same site.
 extern const long HeavyPageMiB;
+
+// What one site may store (IndexedDB, the Cache API, local storage); storing
+// more fails in the page with a QuotaExceededError.
+extern const unsigned SiteStorageMiB;
+
+// What all sites together may store; past it, the engine evicts the data of
+// the sites used least recently.
+extern const unsigned AllSitesStorageMiB;

@@ -1,20 +1,39 @@
 #include "WebEngine.h"
 
+#include <algorithm>
 #include <string>
+
+#include <sys/statvfs.h>
 
 #include <webkit2/webkit2.h>
 
+#include "CookieCap.h"
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "PageGuard.h"
 
 namespace {
 
+// The size of the volume that holds `folder`, in bytes; 0 where unknown.
+double VolumeBytes(const std::string& folder)
+{
+    struct statvfs volume {};
+    return statvfs(folder.c_str(), &volume) == 0 ? static_cast<double>(volume.f_blocks) * volume.f_frsize : 0;
+}
+
+// The engine's storage limits are shares of the volume that holds its data:
+// `mib` as such a share, at most the whole volume.
+double StorageRatio(unsigned mib, double volume)
+{
+    return volume > 0 ? std::min(1.0, mib * 1048576.0 / volume) : -1.0;  // -1: the engine's default
+}
+
 // One engine context for the program: every page's process in the engine's
 // sandbox, and a process of its own for each site, which goes with its memory
 // when the pane leaves the site; cookies and cache kept between runs in the
 // standard per-user places (see SetUpStorage); a memory limit for each web
-// content process; downloads never saved behind the user's back.
+// content process and the network process, and a storage limit for each site
+// (EngineLimits.h); downloads never saved behind the user's back.
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
@@ -29,14 +48,22 @@ WebKitWebContext* SharedContext()
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
         // GTK's list of recently used files, which its file chooser adds to, is not kept.
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
-        WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
-        // Measured every second rather than the engine's thirty: a page that
-        // takes gigabytes in a few seconds is ended near its limit, not far past it.
-        webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+        // Measured four times a second rather than every thirty seconds, the
+        // engine's default: a page that takes gigabytes in a few seconds is
+        // ended near its limit, not far past it.
+        webkit_memory_pressure_settings_set_poll_interval(memory, 0.25);
+        // The network process, which unpacks what the pages receive, has the
+        // same limit: set before it starts.
+        webkit_website_data_manager_set_memory_pressure_settings(memory);
+        // What a site may store (IndexedDB, the Cache API, local storage), and all sites together.
+        const double volume = VolumeBytes(data);
+        WebKitWebsiteDataManager* storage = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+            WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
+            cache.c_str(), "origin-storage-ratio", StorageRatio(SiteStorageMiB, volume), "total-storage-ratio",
+            StorageRatio(AllSitesStorageMiB, volume), nullptr));
         auto* shared = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", storage,
                                                        "memory-pressure-settings", memory,
                                                        "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
@@ -63,6 +90,7 @@ WebKitWebContext* SharedContext()
 // What the context keeps, and what it refuses to keep or send:
 // - cookies, in an SQLite file in the program's data folder;
 // - no cookie from a third party (the engine's own default, set so that it stays);
+// - at most 180 cookies a site (CookieCap.h);
 // - the engine's tracking prevention on;
 // - no password or other HTTP credential written to the desktop's keyring.
 // Done once, when the first view exists and before it loads anything: setting
@@ -78,6 +106,7 @@ void SetUpStorage(WebKitWebContext* context)
             g_build_filename(webkit_website_data_manager_get_base_data_directory(storage), "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(cookies, file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+        CapCookies(cookies);
         webkit_website_data_manager_set_itp_enabled(storage, TRUE);
         webkit_website_data_manager_set_persistent_credential_storage_enabled(storage, FALSE);
         return true;

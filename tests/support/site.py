@@ -33,6 +33,8 @@ A few paths behave differently, for the tests of the web pane:
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /favicon.ico         404, so that no test depends on an icon
   /loop                redirects to itself
+  /gzip-bomb?mib=N     N MiB of zeros (4096 by default) as an HTML page,
+                       gzipped to about N KiB (Content-Encoding: gzip)
   /keys/NAME           a page that requests /width/NAME?W on load and whenever
                        its width W (innerWidth) changes; /keys/keep also takes
                        F5 for itself (preventDefault) and says so: /kept/F5
@@ -40,6 +42,7 @@ A POST is answered as a GET of the same path would be.
 """
 import ctypes
 import html
+import http.client
 import http.server
 import io
 import json
@@ -51,8 +54,10 @@ import sys
 import tempfile
 import threading
 import time
+import struct
 import urllib.parse
 import wave
+import zlib
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Test page</title></head>
@@ -140,10 +145,47 @@ HOSTILE = {
                     + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' setInterval(() => { s.focus(); s.dispatchEvent(new MouseEvent("mousedown", {bubbles: true})); }, 50);'),
+    # Stores MIB MiB (1.5 GiB by default) in IndexedDB, then as much again in the Cache API, 4 MiB
+    # at a time, and reports how each ended: /stored/idb/RESULT, /stored/cache/RESULT.
+    "storage": ("", 'const mib = Number(new URLSearchParams(location.search).get("mib") || 1536);'
+                    " const chunk = i => new Uint8Array(4 << 20).fill(i % 251);"
+                    " const idb = async () => { const db = await new Promise((ok, no) => {"
+                    ' const r = indexedDB.open("fill", 1); r.onupgradeneeded = () => r.result.createObjectStore("s");'
+                    " r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });"
+                    " for (let i = 0; i < mib / 4; i++) await new Promise((ok, no) => {"
+                    ' const t = db.transaction("s", "readwrite"); const r = t.objectStore("s").put(chunk(i), i);'
+                    ' t.oncomplete = ok; t.onabort = () => no(r.error || t.error); }); return "stored"; };'
+                    ' const cache = async () => { const c = await caches.open("fill");'
+                    ' for (let i = 0; i < mib / 4; i++) await c.put("/fill/" + i, new Response(chunk(i)));'
+                    ' return "stored"; };'
+                    " const report = (what, result) => fetch(`/stored/${what}/${result}`);"
+                    ' onload = async () => { await report("idb", await idb().catch(e => e && e.name));'
+                    ' await report("cache", await cache().catch(e => e && e.name)); done(); };'),
+    # A frame whose answer unpacks to 4 GiB; done two seconds into it.
+    "gzip-bomb": ('<iframe src="/gzip-bomb"></iframe>', "setTimeout(done, 2000);"),
+    # 1,000 cookies of SIZE characters (4,000 by default), c0 first.
+    "cookies": ("", 'const size = Number(new URLSearchParams(location.search).get("size") || 4000);'
+                    ' for (let i = 0; i < 1000; i++) document.cookie = `c${i}=${"x".repeat(size)}; max-age=86400; path=/`;'
+                    " done();"),
     "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
                    " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
                    ' document.title = "allocated " + mb; }, 0);'),
 }
+
+
+def zeros_gzipped(mib):
+    """`mib` MiB of zeros, gzipped: each MiB after the first compresses to the
+    same bytes once the compressor is flushed in full after each, so the whole
+    takes no longer to make than its checksum."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    zeros = bytes(1 << 20)
+    first = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+    block = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+    end = compressor.flush()  # the last, empty block, then the checksum and size of the two MiB seen
+    crc = 0
+    for _ in range(mib):
+        crc = zlib.crc32(zeros, crc)
+    return first + block * (mib - 1) + end[:-8] + struct.pack("<II", crc, (mib << 20) & 0xFFFFFFFF)
 
 
 def silence():
@@ -203,6 +245,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             image = "data:image/svg+xml," + urllib.parse.quote(
                 '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60"><rect width="200" height="60"/></svg>')
             body = CONTEXT_MENU_PAGE.format(image=html.escape(image))
+        elif url.path == "/gzip-bomb":
+            mib = int(urllib.parse.parse_qs(url.query).get("mib", ["4096"])[0])
+            headers["Content-Encoding"] = "gzip"
+            body = zeros_gzipped(mib)
         elif url.path == "/sound.wav":
             headers["Content-Type"] = "audio/wav"
             body = silence()
@@ -243,6 +289,11 @@ class Server(http.server.ThreadingHTTPServer):
         # A browser that drops a load it no longer wants is no error of the site's.
         if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
             super().handle_error(request, client_address)
+
+
+# A request may carry a Cookie header of megabytes (a page's cookie bomb): the
+# site records it rather than refuse it.
+http.client._MAXLINE = 1 << 24
 
 
 def main():

@@ -1,0 +1,131 @@
+#include "CookieCap.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr size_t CookiesPerSite = 180;
+
+// How long a navigation waits for the cookies to be capped: a network
+// process that does not answer holds nothing back for longer.
+constexpr guint WaitMs = 1000;
+
+struct Cap {
+    WebKitCookieManager* cookies = nullptr;
+    bool first = true;      // no navigation has been asked about yet
+    bool busy = false;      // the cookies are being read or deleted
+    bool changed = false;   // they changed since they were read
+    int deleting = 0;       // deletions not yet done
+    std::vector<std::function<void()>> waiting;
+    guint giveUp = 0;
+};
+
+Cap& TheCap()
+{
+    static Cap* const cap = new Cap;
+    return *cap;
+}
+
+void Check();
+
+void Capped()
+{
+    Cap& cap = TheCap();
+    if (std::exchange(cap.changed, false)) {
+        Check();
+        return;
+    }
+    cap.busy = false;
+    if (cap.giveUp)
+        g_source_remove(std::exchange(cap.giveUp, 0));
+    for (auto& then : std::exchange(cap.waiting, {}))
+        then();
+}
+
+// The site a cookie belongs to: the registrable domain of its domain, or the
+// host itself (an address, localhost).
+std::string SiteOf(SoupCookie* cookie)
+{
+    const char* domain = soup_cookie_get_domain(cookie);
+    if (domain[0] == '.')
+        ++domain;
+    const char* base = soup_tld_get_base_domain(domain, nullptr);
+    return base ? base : domain;
+}
+
+void OnCookiesRead(GObject* source, GAsyncResult* result, gpointer)
+{
+    Cap& cap = TheCap();
+    GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    // The engine lists each site's cookies oldest first (a test holds it to that).
+    std::map<std::string, std::vector<SoupCookie*>> bySite;
+    for (GList* cookie = all; cookie; cookie = cookie->next)
+        bySite[SiteOf(static_cast<SoupCookie*>(cookie->data))].push_back(static_cast<SoupCookie*>(cookie->data));
+    cap.deleting = 1;  // until all are asked for
+    for (const auto& [site, cookies] : bySite)
+        for (size_t i = 0; i + CookiesPerSite < cookies.size(); ++i) {
+            ++cap.deleting;
+            webkit_cookie_manager_delete_cookie(cap.cookies, cookies[i], nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
+                webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+                if (--TheCap().deleting == 0)
+                    Capped();
+            }, nullptr);
+        }
+    g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    if (--cap.deleting == 0)
+        Capped();
+}
+
+// Reads all the cookies, and deletes what is past each site's cap.
+void Check()
+{
+    Cap& cap = TheCap();
+    cap.busy = true;
+    webkit_cookie_manager_get_all_cookies(cap.cookies, nullptr, OnCookiesRead, nullptr);
+}
+
+// The cookies may have changed: they are read again, now or once the round
+// under way is done.
+void Recheck()
+{
+    Cap& cap = TheCap();
+    if (cap.busy)
+        cap.changed = true;
+    else
+        Check();
+}
+
+} // namespace
+
+void CapCookies(WebKitCookieManager* cookies)
+{
+    TheCap().cookies = cookies;
+    g_signal_connect(cookies, "changed", G_CALLBACK(+[](WebKitCookieManager*, gpointer) { Recheck(); }), nullptr);
+}
+
+void WhenCookiesCapped(std::function<void()> then)
+{
+    Cap& cap = TheCap();
+    // The engine says that cookies changed some time after they did: a page
+    // that has just set a thousand has not been heard of yet. So they are read
+    // now, before the navigation; but the run's first goes at once, with the
+    // first reading beside it, as no page has set any cookie yet.
+    const bool first = std::exchange(cap.first, false);
+    Recheck();
+    if (first) {
+        then();
+        return;
+    }
+    cap.waiting.push_back(std::move(then));
+    if (!cap.giveUp)
+        cap.giveUp = g_timeout_add(WaitMs, [](gpointer) {
+            Cap& cap = TheCap();
+            cap.giveUp = 0;
+            for (auto& then : std::exchange(cap.waiting, {}))
+                then();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+}
