@@ -749,7 +749,7 @@ TEST_F(PaneTest, AResponseThatUnpacksToGigabytesIsEndedNearTheLimit)
     }
     RecordProperty("peak_anonymous_mib", static_cast<int>(peak));
     EXPECT_LE(peak, TEST_PAGE_LIMIT_MIB * 115 / 100) << seen.str();
-    EXPECT_GT(std::chrono::steady_clock::now() - started, 0s);
+    EXPECT_GT(peak, TEST_PAGE_LIMIT_MIB / 2) << "the answer was unpacked: " << seen.str();
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows a notice: " << Uri() << " " << seen.str();
     Enter(site + "/after-unpacking");
     ASSERT_TRUE(Site().WaitFor("/after-unpacking"));

@@ -92,6 +92,8 @@ void Check()
 void Recheck()
 {
     Cap& cap = TheCap();
+    if (!cap.cookies)  // no view yet, and so no cookie
+        return;
     if (cap.busy)
         cap.changed = true;
     else
@@ -115,7 +117,7 @@ void WhenCookiesCapped(std::function<void()> then)
     // first reading beside it, as no page has set any cookie yet.
     const bool first = std::exchange(cap.first, false);
     Recheck();
-    if (first) {
+    if (first || !cap.busy) {
         then();
         return;
     }
