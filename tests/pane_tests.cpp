@@ -712,15 +712,19 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
 // the limit, the pane says what happened, and the next address loads.
 TEST_F(PaneTest, AResponseThatUnpacksToGigabytesIsEndedNearTheLimit)
 {
-    // The memory each process took for itself, as the engine's limit counts
-    // it (not the libraries it shares): in MiB, sampled every two seconds.
+    // The memory each process holds for itself, as the engine's limit counts
+    // it: its private pages that it has written to, and what of them is swapped
+    // out (not the libraries it shares, nor the pages it has freed lazily, which
+    // the kernel takes back when it needs them): in MiB, every two seconds.
     std::map<pid_t, long> peaks;
     const auto sample = [&] {
         for (pid_t pid : EngineProcesses("WebKit")) {
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("RssAnon:", 0) == 0)
-                    peaks[pid] = std::max(peaks[pid], std::stol(line.substr(8)) / 1024);
+            std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+            long kilobytes = 0;
+            for (std::string line; std::getline(rollup, line);)
+                if (line.rfind("Private_Dirty:", 0) == 0 || line.rfind("Swap:", 0) == 0)
+                    kilobytes += std::stol(line.substr(line.find(':') + 1));
+            peaks[pid] = std::max(peaks[pid], kilobytes / 1024);
         }
     };
     Enter(site + "/gzip-bomb");
@@ -747,7 +751,7 @@ TEST_F(PaneTest, AResponseThatUnpacksToGigabytesIsEndedNearTheLimit)
         seen << pid << " " << comm << ": " << mib << " MiB; ";
         peak = std::max(peak, mib);
     }
-    RecordProperty("peak_anonymous_mib", static_cast<int>(peak));
+    RecordProperty("peak_private_dirty_mib", static_cast<int>(peak));
     EXPECT_LE(peak, TEST_PAGE_LIMIT_MIB * 115 / 100) << seen.str();
     EXPECT_GT(peak, TEST_PAGE_LIMIT_MIB / 2) << "the answer was unpacked: " << seen.str();
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows a notice: " << Uri() << " " << seen.str();

@@ -772,10 +772,20 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual(program.geometry(), geometry, "place, size, frame and state unchanged")
                 self.assertEqual(len(self.desktop.opened()), launched + len(opened))
 
-        # Closing the window ends the program whatever its page is doing.
+        # Closing the window ends the program whatever its page is doing:
+        # printing without end, or with its option menu open.
         program.set_address(SITE + "/hostile/print")
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: self.site.count("/ready/print") >= 1))
+        self.assertEndsWith0WhenClosed(program)
+        program = self.start(cwd=work)
+        ready = self.site.count("/ready/option-menu")
+        program.set_address(SITE + "/hostile/option-menu")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/ready/option-menu") > ready))
+        pressed = self.site.count("/pressed/option-menu")
+        program.click(PAGE_TARGET)
+        self.assertTrue(Site.wait(lambda: self.site.count("/pressed/option-menu") > pressed))
         self.assertEndsWith0WhenClosed(program)
 
         # Nothing was written outside the program's two folders but what GTK's

@@ -140,10 +140,11 @@ HOSTILE = {
     "auth-frames": ("", 'let n = 0; setInterval(() => { const f = document.createElement("iframe");'
                         ' f.src = "/auth?frame=" + n++; document.body.appendChild(f); }, 500);'),
     # A <select> whose menu the page opens itself every 50 ms; it reports the
-    # user's choice as its title.
+    # user's choice as its title, and each press of the user's on it: /pressed/option-menu.
     "option-menu": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
                     + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
+                    ' s.addEventListener("mousedown", e => { if (e.isTrusted) fetch("/pressed/option-menu"); });'
                     ' setInterval(() => { s.focus(); s.dispatchEvent(new MouseEvent("mousedown", {bubbles: true})); }, 50);'),
     # Stores MIB MiB (1.5 GiB by default) in IndexedDB, then as much again in the Cache API, 4 MiB
     # at a time, and reports how each ended: /stored/idb/RESULT, /stored/cache/RESULT.
