@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <signal.h>
 #include <unistd.h>
@@ -346,12 +347,18 @@ TEST_F(PaneTest, APageShowsThreeDialogsThenNoneUntilTheUsersPress)
 // and a press beside it close it, and the user's address closes it.
 TEST_F(PaneTest, APageOptionMenuOpensOnlyForTheUsersPress)
 {
-    int asked = 0;  // the page asks for its menu every 50 ms
+    int asked = 0;  // how often a page has asked for its menu
+    // Counted by a hook on every view's signal, which goes with the test however it ends.
+    struct Hook {
+        guint signal;
+        gulong id;
+        ~Hook() { g_signal_remove_emission_hook(signal, id); }
+    };
     const guint signal = g_signal_lookup("show-option-menu", WEBKIT_TYPE_WEB_VIEW);
-    const gulong watch = g_signal_add_emission_hook(signal, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+    const Hook hook{signal, g_signal_add_emission_hook(signal, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
         ++*static_cast<int*>(count);
         return TRUE;
-    }, &asked, nullptr);
+    }, &asked, nullptr)};
     const auto menu = [&] {
         GtkWidget* shown = nullptr;
         gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
@@ -360,33 +367,44 @@ TEST_F(PaneTest, APageOptionMenuOpensOnlyForTheUsersPress)
         }, &shown);
         return shown;
     };
+    const auto press = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };  // on the page's <select>
+
+    // A page that opens its menu itself every 50 ms (and so closes it too, as
+    // a press on an open one does): none without the user's press, one for it.
     Enter(site + "/hostile/option-menu");
     ASSERT_TRUE(Site().WaitFor("/ready/option-menu"));
     ASSERT_TRUE(RunLoopUntil([&] { return asked >= 10; }, 10s)) << "the page asks for its menu";
     EXPECT_EQ(menu(), nullptr) << "no menu without the user's press";
-
-    // The user's press on the element opens it, once; Escape closes it.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s)) << "the press opens it";
-    GtkWidget* list = gtk_bin_get_child(GTK_BIN(menu()));
-    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(list)), nullptr), 2000);
-    PressKey(GDK_KEY_Escape);  // its keys are its own, wherever the page has put the focus
-    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+    press();
+    std::set<GtkWidget*> opened;
     const int before = asked;
-    EXPECT_FALSE(RunLoopUntil([&] { return menu() != nullptr; }, 1s)) << "not again until the next press";
-    EXPECT_GT(asked, before + 5);
+    RunLoopUntil([&] {
+        if (GtkWidget* shown = menu())
+            opened.insert(shown);
+        return asked > before + 40;
+    }, 10s);
+    EXPECT_EQ(opened.size(), 1u) << "one menu for one press, of " << asked - before << " asked for";
 
-    // A press beside the open menu closes it, and opens no other.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(RunLoopUntil([&] { return menu() != nullptr; }, 5s));
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 700, 50);
+    // A plain one: opened by the press, closed by Escape, by a press beside it
+    // and by the user's address; an item chosen by a click or by keys.
+    Enter(site + "/hostile/select");
+    ASSERT_TRUE(Site().WaitFor("/ready/select"));
+    ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+    const auto open = [&] {
+        press();
+        return RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s);
+    };
+    ASSERT_TRUE(open()) << "the press opens it";
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(menu())))), nullptr), 2000);
+    PressKey(GDK_KEY_Escape);
     EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
-    EXPECT_FALSE(RunLoopUntil([&] { return menu() != nullptr; }, 1s));
+    ASSERT_TRUE(open());
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 700, 50);  // beside it
+    EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
+    EXPECT_FALSE(RunLoopUntil([&] { return menu() != nullptr; }, 1s)) << "the press that closed it opens no other";
 
-    // An item clicked is the page's choice.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s));
-    list = gtk_bin_get_child(GTK_BIN(menu()));
+    ASSERT_TRUE(open());
+    GtkWidget* list = gtk_bin_get_child(GTK_BIN(menu()));
     GdkRectangle row;
     g_autoptr(GtkTreePath) third = gtk_tree_path_new_from_indices(2, -1);
     gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), third, nullptr, &row);
@@ -395,24 +413,20 @@ TEST_F(PaneTest, APageOptionMenuOpensOnlyForTheUsersPress)
     Click(*Glib::wrap(list), 1, x, y);
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "option 2"; }, 5s)) << Title();
     EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
-    // And by keys, from the item chosen.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(RunLoopUntil([&] { return menu() && gtk_widget_get_mapped(menu()); }, 5s));
-    PressKey(GDK_KEY_Down);
+    ASSERT_TRUE(open());
+    PressKey(GDK_KEY_Down);  // from the item chosen
     PressKey(GDK_KEY_Return);
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "option 3"; }, 5s)) << Title();
     EXPECT_TRUE(RunLoopUntil([&] { return menu() == nullptr; }, 5s));
 
     // Open, it does not hold the user's address back.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(RunLoopUntil([&] { return menu() != nullptr; }, 5s));
+    ASSERT_TRUE(open());
     form.Edit2->set_text(site + "/after-option-menu");
     const auto clicked = std::chrono::steady_clock::now();
     Click(*form.Button3);
     ASSERT_TRUE(Site().WaitFor("/after-option-menu"));
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-option-menu" && menu() == nullptr; }));
-    g_signal_remove_emission_hook(signal, watch);
 }
 
 // The user's address reaches the site within two seconds even when the page's

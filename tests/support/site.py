@@ -168,6 +168,10 @@ HOSTILE = {
     "cookies": ("", 'const size = Number(new URLSearchParams(location.search).get("size") || 4000);'
                     ' for (let i = 0; i < 1000; i++) document.cookie = `c${i}=${"x".repeat(size)}; max-age=86400; path=/`;'
                     " done();"),
+    # A plain <select> of 2,000 options; it reports the user's choice as its title.
+    "select": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
+               + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
+               'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'),
     "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
                    " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
                    ' document.title = "allocated " + mb; }, 0);'),
