@@ -31,6 +31,16 @@ Cap& TheCap()
 
 void Check();
 
+// The navigations waiting for the cap go.
+void LetWaitingGo()
+{
+    Cap& cap = TheCap();
+    if (cap.giveUp)
+        g_source_remove(std::exchange(cap.giveUp, 0));
+    for (auto& then : std::exchange(cap.waiting, {}))
+        then();
+}
+
 void Capped()
 {
     Cap& cap = TheCap();
@@ -39,10 +49,7 @@ void Capped()
         return;
     }
     cap.busy = false;
-    if (cap.giveUp)
-        g_source_remove(std::exchange(cap.giveUp, 0));
-    for (auto& then : std::exchange(cap.waiting, {}))
-        then();
+    LetWaitingGo();
 }
 
 // The site a cookie belongs to: the registrable domain of its domain, or the
@@ -124,10 +131,8 @@ void WhenCookiesCapped(std::function<void()> then)
     cap.waiting.push_back(std::move(then));
     if (!cap.giveUp)
         cap.giveUp = g_timeout_add(WaitMs, [](gpointer) {
-            Cap& cap = TheCap();
-            cap.giveUp = 0;
-            for (auto& then : std::exchange(cap.waiting, {}))
-                then();
+            TheCap().giveUp = 0;
+            LetWaitingGo();
             return G_SOURCE_REMOVE;
         }, nullptr);
 }
