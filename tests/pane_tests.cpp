@@ -713,25 +713,29 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     g_signal_handler_disconnect(View(), watch);
     RecordProperty("limit_reached_after_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now() - started).count()));
-    EXPECT_EQ(ending.reason, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
-    EXPECT_NE(engineSays.Take().find("Unable to shrink memory footprint"), std::string::npos);
+    // Ended by the engine, or by the program's own watch where the engine
+    // could not measure it while it was taking the memory.
+    const std::string said = engineSays.Take();
+    if (ending.reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+        EXPECT_NE(said.find("Unable to shrink memory footprint"), std::string::npos) << said;
+    else
+        EXPECT_NE(said.find("ended the engine's web content process"), std::string::npos) << said;
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows the notice";
     Enter(site + "/after-limit");
     ASSERT_TRUE(Site().WaitFor("/after-limit"));
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
 }
 
-// A response of a few MiB that unpacks to 4 GiB: the network process, which
-// unpacks it, is ended near its memory limit, and the user's next address
-// loads. (A web process whose main thread is kept busy by such a page is not
-// measured by the engine meanwhile, and may stay past its limit: its peak is
-// recorded, not held to the limit.)
-TEST_F(PaneTest, AResponseThatUnpacksToGigabytesEndsTheNetworkProcessNearTheLimit)
+// What grows by gigabytes in seconds is ended near its memory limit, and the
+// user's next address loads: a response of a few MiB that unpacks to 4 GiB
+// (in the network process, and then in the page's), and a page that takes
+// 2 GiB and keeps its process's main thread busy, where the engine measures it.
+TEST_F(PaneTest, WhatGrowsByGigabytesIsEndedNearTheLimit)
 {
     // The memory each process holds for itself, as the engine's limit counts
     // it: its private pages that it has written to, and what of them is swapped
     // out (not the libraries it shares, nor the pages it has freed lazily, which
-    // the kernel takes back when it needs them): in MiB, every two seconds.
+    // the kernel takes back when it needs them): in MiB.
     std::map<std::string, long> peaks;  // by the process's name
     const auto sample = [&] {
         for (pid_t pid : EngineProcesses("WebKit")) {
@@ -746,35 +750,53 @@ TEST_F(PaneTest, AResponseThatUnpacksToGigabytesEndsTheNetworkProcessNearTheLimi
             peaks[name] = std::max(peaks[name], kilobytes / 1024);
         }
     };
-    Enter(site + "/gzip-bomb");
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Site().WaitFor("/gzip-bomb"));
-    // Until a process is ended for it or the pane gives up on it, and a little
-    // after; a minute at most.
-    bool ended = false;
-    const gulong watch = g_signal_connect(View(), "web-process-terminated",
-                                          G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, bool* seen) { *seen = true; }),
-                                          &ended);
-    for (int more = 2; more > 0 && std::chrono::steady_clock::now() - started < 60s;) {
-        sample();
-        RunLoopFor(2s);
-        if (ended || Uri() != site + "/gzip-bomb" || !webkit_web_view_is_loading(View()))
-            --more;
+    const struct {
+        std::string path;
+        bool pageEnded;  // its web process is ended, not only the network process
+    } cases[] = {
+        {"/gzip-bomb", false},
+        {"/hostile/memory?mb=" + std::to_string(4 * TEST_PAGE_LIMIT_MIB) + "&busy=30", true},
+    };
+    for (const auto& growing : cases) {
+        SCOPED_TRACE(growing.path);
+        peaks.clear();
+        Enter(site + growing.path);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Site().WaitFor(growing.path));
+        // Until a process is ended for it or the pane gives up on it, and a
+        // little after; a minute at most. Sampled ten times a second.
+        bool ended = false;
+        const gulong watch = g_signal_connect(View(), "web-process-terminated",
+                                              G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, bool* seen) { *seen = true; }),
+                                              &ended);
+        for (int more = 20; more > 0 && std::chrono::steady_clock::now() - started < 60s;) {
+            sample();
+            RunLoopFor(100ms);
+            // The page takes its memory once it has loaded.
+            if (ended || (!growing.pageEnded && (Uri() != site + growing.path || !webkit_web_view_is_loading(View()))))
+                --more;
+        }
+        g_signal_handler_disconnect(View(), watch);
+        std::ostringstream seen;
+        long peak = 0;
+        for (const auto& [name, mib] : peaks) {
+            seen << name << ": " << mib << " MiB; ";
+            peak = std::max(peak, mib);
+        }
+        const std::string name = growing.pageEnded ? "page" : "unpacking";
+        RecordProperty("peak_network_mib_" + name, static_cast<int>(peaks["WebKitNetworkPr"]));
+        RecordProperty("peak_web_mib_" + name, static_cast<int>(peaks["WebKitWebProces"]));
+        EXPECT_LE(peak, TEST_PAGE_LIMIT_MIB * 115 / 100) << seen.str();
+        EXPECT_GT(peak, TEST_PAGE_LIMIT_MIB / 2) << "it grew: " << seen.str();
+        if (growing.pageEnded) {
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows the notice";
+        }
+        const std::string next = "/after" + std::to_string(&growing - cases);
+        Enter(site + next);
+        ASSERT_TRUE(Site().WaitFor(next));
+        EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
     }
-    g_signal_handler_disconnect(View(), watch);
-    std::ostringstream seen;
-    long peak = 0;
-    for (const auto& [name, mib] : peaks) {
-        seen << name << ": " << mib << " MiB; ";
-        peak = std::max(peak, mib);
-    }
-    RecordProperty("peak_network_mib", static_cast<int>(peaks["WebKitNetworkPr"]));
-    RecordProperty("peak_web_mib", static_cast<int>(peaks["WebKitWebProces"]));
-    EXPECT_LE(peaks["WebKitNetworkPr"], TEST_PAGE_LIMIT_MIB * 115 / 100) << seen.str();
-    EXPECT_GT(peak, TEST_PAGE_LIMIT_MIB / 2) << "the answer was unpacked: " << seen.str();
-    Enter(site + "/after-unpacking");
-    ASSERT_TRUE(Site().WaitFor("/after-unpacking"));
-    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
 }
 
 // A site stores no more than its share: IndexedDB and the Cache API fail in

@@ -1,14 +1,11 @@
 #include "UserLoad.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
-#include <vector>
-
-#include <unistd.h>
 
 #include "Address.h"
 #include "EngineLimits.h"
+#include "MemoryWatch.h"
 #include "NoticePage.h"
 #include "PageGuard.h"
 
@@ -24,49 +21,16 @@ constexpr gint64 LaunchLimit = 8 * G_USEC_PER_SEC;
 // after this long without an answer.
 constexpr guint TurnLimitMs = 3000;
 
-// Adds the processes under `pid` to `found`, from the kernel's list of each of
-// its threads' children: the program's own tree, with the engine's sandbox
-// between the program and its page processes, and nothing else on the machine.
-void AddDescendants(const std::string& pid, std::vector<std::string>& found)
-{
-    const std::string tasks = "/proc/" + pid + "/task";
-    GDir* threads = g_dir_open(tasks.c_str(), 0, nullptr);
-    if (!threads)
-        return;
-    while (const char* thread = g_dir_read_name(threads)) {
-        g_autofree gchar* children = nullptr;
-        if (!g_file_get_contents((tasks + "/" + thread + "/children").c_str(), &children, nullptr, nullptr))
-            continue;
-        g_auto(GStrv) ids = g_strsplit(g_strstrip(children), " ", -1);
-        for (gchar** id = ids; *id; ++id) {
-            if (!**id)
-                continue;
-            found.emplace_back(*id);
-            AddDescendants(*id, found);
-        }
-    }
-    g_dir_close(threads);
-}
-
-// The resident memory of the heaviest of this program's web content
-// processes. The pane's process is among them, the engine gives no other way
-// to find it, and others may still be ending: a sum would count them too.
+// What the heaviest of this program's web content processes holds of its own.
+// The pane's process is among them, the engine gives no other way to find it,
+// and others may still be ending: a sum would count them too.
 long HeaviestWebProcessMiB()
 {
-    std::vector<std::string> processes;
-    AddDescendants(std::to_string(getpid()), processes);
     long heaviest = 0;
-    for (const std::string& pid : processes) {
-        g_autofree gchar* command = nullptr;
-        g_autofree gchar* statm = nullptr;
-        long size = 0, resident = 0;
-        if (g_file_get_contents(("/proc/" + pid + "/comm").c_str(), &command, nullptr, nullptr) &&
-            g_str_equal(g_strchomp(command), "WebKitWebProces") &&
-            g_file_get_contents(("/proc/" + pid + "/statm").c_str(), &statm, nullptr, nullptr) &&
-            sscanf(statm, "%ld %ld", &size, &resident) == 2)
-            heaviest = std::max(heaviest, resident);
-    }
-    return heaviest * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+    for (const EngineProcess& process : EngineProcesses())
+        if (process.web)
+            heaviest = std::max(heaviest, process.footprintMiB);
+    return heaviest;
 }
 
 // The site an address belongs to, as the engine divides pages among processes:

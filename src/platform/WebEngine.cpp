@@ -10,6 +10,7 @@
 #include "CookieCap.h"
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
+#include "MemoryWatch.h"
 #include "PageGuard.h"
 
 namespace {
@@ -51,10 +52,6 @@ WebKitWebContext* SharedContext()
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
-        // Measured four times a second rather than every thirty seconds, the
-        // engine's default: a page that takes gigabytes in a few seconds is
-        // ended near its limit, not far past it.
-        webkit_memory_pressure_settings_set_poll_interval(memory, 0.25);
         // The network process, which unpacks what the pages receive, has the
         // same limit: set before it starts.
         webkit_website_data_manager_set_memory_pressure_settings(memory);
@@ -72,6 +69,7 @@ WebKitWebContext* SharedContext()
         webkit_web_context_set_sandbox_enabled(shared, TRUE);
         webkit_memory_pressure_settings_free(memory);
         g_object_unref(storage);
+        WatchEngineMemory();
 
         // A file to save goes to the desktop's browser, which asks the user where,
         // when the user's own click in the pane asked for it.

@@ -172,9 +172,11 @@ HOSTILE = {
     "select": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
                + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
                'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'),
-    "memory": ("", 'onload = () => setTimeout(() => { const mb = Number(new URLSearchParams(location.search).get("mb"));'
+    # Takes MB MiB, then keeps its main thread busy for BUSY seconds (none by default).
+    "memory": ("", 'onload = () => setTimeout(() => { const query = new URLSearchParams(location.search);'
+                   ' const mb = Number(query.get("mb")), until = Date.now() + 1000 * Number(query.get("busy") || 0);'
                    " window.kept = []; for (let i = 0; i < mb / 64; i++) window.kept.push(new Uint8Array(64 << 20).fill(1));"
-                   ' document.title = "allocated " + mb; }, 0);'),
+                   ' while (Date.now() < until); document.title = "allocated " + mb; }, 0);'),
 }
 
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include <sys/types.h>
+
+// The engine's processes that serve this program's pages, held to their memory
+// limit from the program's side. Part of the engine module.
+//
+// The engine measures each of its processes itself, but every 30 s, and on
+// that process's main thread: a page that keeps the thread busy is not measured
+// at all. Measured there more often, each idle process would cost about 1 % of
+// a processor. So the program measures them from outside, cheaply, four times a
+// second (a hundred times one that holds more than half its limit), and ends
+// one that holds more than PageMemoryLimitMiB (EngineLimits.h). A web
+// process ended this way leaves the pane's notice, as a crash does; one line on
+// standard error says why.
+
+struct EngineProcess {
+    pid_t pid = 0;
+    bool web = false;  // a web content process; otherwise the network process
+    // What it holds of its own: its anonymous and shared memory, and its swap.
+    long footprintMiB = 0;
+};
+
+// This program's web content and network processes, found from its own
+// processes down (the engine's sandbox sits between it and them), and nothing
+// else on the machine.
+std::vector<EngineProcess> EngineProcesses();
+
+// Starts the watch; later calls do nothing.
+void WatchEngineMemory();
