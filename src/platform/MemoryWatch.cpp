@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
+#include <utility>
 
+#include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
 
@@ -61,13 +62,48 @@ void AddEngineProcesses(const std::string& pid, std::vector<EngineProcess>& foun
     g_dir_close(threads);
 }
 
+// A file of /proc kept open and read again from its start, which costs a
+// fraction of opening it each time.
+class ProcFile {
+public:
+    explicit ProcFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ProcFile(ProcFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ProcFile& operator=(ProcFile&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~ProcFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    // Its text now; empty once its process has gone.
+    std::string Read() const
+    {
+        char text[4096];
+        const ssize_t size = fd_ >= 0 ? pread(fd_, text, sizeof text - 1, 0) : -1;
+        return size > 0 ? std::string(text, size) : std::string();
+    }
+
+private:
+    int fd_;
+};
+
+// One of the engine's processes, as the watch follows it.
+struct Followed {
+    EngineProcess process;
+    ProcFile statm;
+    bool near = false;  // resident past half its limit at the last measure
+};
+
 struct Watch {
-    std::vector<EngineProcess> known;  // the engine's processes, as last found
-    gint64 foundAt = 0;                // when
-    std::string started;               // the processes the main thread had started then
-    std::vector<EngineProcess> near;   // those past half their limit at the last measure
-    guint closely = 0;                 // the source that measures them
-    pid_t ended = 0;                   // may take a moment to give its memory back
+    std::vector<Followed> known;  // the engine's processes, as last found
+    gint64 foundAt = 0;           // when
+    std::string started;          // the processes the main thread had started then
+    guint closely = 0;            // the source that measures those near their limit
+    pid_t ended = 0;              // may take a moment to give its memory back
 };
 
 Watch& TheWatch()
@@ -76,37 +112,47 @@ Watch& TheWatch()
     return *watch;
 }
 
-// Measures `process` again; false once it has gone.
-bool Remeasure(EngineProcess& process)
+// Ends `process` if its footprint is past its limit; whether it did.
+bool EndIfPastLimit(const EngineProcess& process)
 {
+    const long limit = PageMemoryLimitMiB;
+    if (process.footprintMiB <= limit)
+        return false;
+    kill(process.pid, SIGKILL);
+    TheWatch().ended = process.pid;
+    g_printerr("%s: ended the engine's %s process: it held %ld MiB, past its limit of %ld MiB\n", g_get_prgname(),
+               process.web ? "web content" : "network", process.footprintMiB, limit);
+    return true;
+}
+
+// Measures `followed` again, and ends it once it is past its limit; whether
+// it is still there to follow. What the kernel counts as resident is the
+// cheapest to read, and no less than the footprint but for swap: the
+// footprint is read only past the limit, and swap each time the processes
+// are found.
+bool Measure(Followed& followed)
+{
+    EngineProcess& process = followed.process;
+    const std::string statm = followed.statm.Read();
+    long size = 0, resident = 0;
+    if (process.pid == TheWatch().ended || sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2)
+        return false;
+    const long residentMiB = resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024, limit = PageMemoryLimitMiB;
+    followed.near = residentMiB * 2 > limit;
+    if (residentMiB <= limit)
+        return true;
     g_autofree gchar* status = nullptr;
     if (!g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr))
         return false;
     process.footprintMiB = FootprintMiB(status);
-    return true;
-}
-
-// Whether `process` is still near its limit; ends it once it is past.
-bool StillNear(const EngineProcess& process)
-{
-    Watch& watch = TheWatch();
-    const long limit = PageMemoryLimitMiB;
-    if (process.pid == watch.ended || process.footprintMiB * 2 <= limit)
-        return false;
-    if (process.footprintMiB <= limit)
-        return true;
-    kill(process.pid, SIGKILL);
-    watch.ended = process.pid;
-    g_printerr("%s: ended the engine's %s process: it held %ld MiB, past its limit of %ld MiB\n", g_get_prgname(),
-               process.web ? "web content" : "network", process.footprintMiB, limit);
-    return false;
+    return !EndIfPastLimit(process);
 }
 
 gboolean OnCloseWatch(gpointer)
 {
     Watch& watch = TheWatch();
-    std::erase_if(watch.near, [](EngineProcess& process) { return !Remeasure(process) || !StillNear(process); });
-    if (!watch.near.empty())
+    std::erase_if(watch.known, [](Followed& followed) { return followed.near && !Measure(followed); });
+    if (std::ranges::any_of(watch.known, &Followed::near))
         return G_SOURCE_CONTINUE;
     watch.closely = 0;
     return G_SOURCE_REMOVE;
@@ -118,19 +164,19 @@ gboolean OnWatchTimer(gpointer)
     // Finding the processes reads some thirty files; measuring one, one file.
     // The engine starts its processes, or the sandbox around them, from the
     // main thread: while that has started no other, they are those found before.
-    g_autofree gchar* started = nullptr;
-    g_file_get_contents(("/proc/self/task/" + std::to_string(getpid()) + "/children").c_str(), &started, nullptr, nullptr);
+    static const ProcFile children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    std::string started = children.Read();
     const gint64 now = g_get_monotonic_time();
-    if (g_strcmp0(started, watch.started.c_str()) != 0 || now - watch.foundAt >= FindIntervalUs) {
-        watch.known = EngineProcesses();
+    if (started != watch.started || now - watch.foundAt >= FindIntervalUs) {
+        watch.known.clear();
+        for (const EngineProcess& process : EngineProcesses())
+            if (process.pid != watch.ended && !EndIfPastLimit(process))
+                watch.known.push_back({process, ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});
         watch.foundAt = now;
-        watch.started = started ? started : "";
-    } else {
-        std::erase_if(watch.known, [](EngineProcess& process) { return !Remeasure(process); });
+        watch.started = std::move(started);
     }
-    watch.near.clear();
-    std::copy_if(watch.known.begin(), watch.known.end(), std::back_inserter(watch.near), StillNear);
-    if (!watch.near.empty() && !watch.closely)
+    std::erase_if(watch.known, [](Followed& followed) { return !Measure(followed); });
+    if (std::ranges::any_of(watch.known, &Followed::near) && !watch.closely)
         watch.closely = g_timeout_add(NearLimitIntervalMs, OnCloseWatch, nullptr);
     return G_SOURCE_CONTINUE;
 }
