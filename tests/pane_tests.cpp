@@ -876,25 +876,49 @@ TEST_F(PaneTest, EveryFailedLoadSaysWhy)
     }
 }
 
-// A port on 127.0.0.1 that nothing listens on, free when asked.
-int FreePort()
+// A socket bound to a free port on 127.0.0.1, and that port.
+int BoundToFreePort(int& port)
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
+    bind(bound, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return bound;
 }
+
+// A port on 127.0.0.1 that nothing listens on, free when asked.
+int FreePort()
+{
+    int port = 0;
+    close(BoundToFreePort(port));
+    return port;
+}
+
+// A server on 127.0.0.1 that is connected to and never says a word: the
+// kernel completes each connection, and nothing ever reads from it.
+class SilentServer {
+public:
+    SilentServer() : socket_(BoundToFreePort(port_)) { listen(socket_, 16); }
+    ~SilentServer() { close(socket_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int port_ = 0;
+    int socket_;
+};
 
 // A top-level load that fails shows the pane's notice, as the page at the
 // failed address: the cause in plain words in Chinese and then in English,
 // then the address and the engine's own message.
 TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
 {
+    const SilentServer silent;
     const struct {
         std::string address;
         const char* chinese;
@@ -904,6 +928,8 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
         {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", "服务器拒绝了连接", "The server refused the connection"},
         {"https://127.0.0.1:" + std::to_string(Site().TlsPort()) + "/never-reached", "证书不受信任",
          "certificate is not trusted"},
+        // The engine gives up on it by itself after 10 s, before the pane's own minute.
+        {"https://127.0.0.1:" + std::to_string(silent.Port()) + "/", "服务器没有响应", "The server did not answer."},
         {site + "/loop", "重定向次数过多", "redirected too many times"},
     };
     for (const auto& failing : cases) {

@@ -10,6 +10,11 @@ namespace {
 // How long a server may take to answer the top-level load.
 constexpr guint AnswerLimitS = 60;
 
+// How soon after its start a cancellation of the engine's own is taken for
+// the one explained in FailedLoads.h; the engine's early connection gives up
+// after 10 s, and cancels its load then.
+constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
+
 // Fetch's limit, which the engine keeps; it gives the error no code of its own.
 constexpr int RedirectLimit = 20;
 
@@ -24,7 +29,9 @@ Notice Explained(const GError* error, int redirects)
         return {"此网站的证书不受信任，因此不打开此网页。", "The site's certificate is not trusted, so the page is not opened."};
     if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
         return {"此网页的重定向次数过多。", "The page redirected too many times."};
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+    // The engine's early connection to the server gives up after 10 s and
+    // cancels the page's request with it (see FailedLoads.h).
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return {"服务器没有响应。", "The server did not answer."};
     return {"无法打开此网页。", "The page could not be opened."};
 }
@@ -44,7 +51,23 @@ gboolean OnNoAnswer(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+gboolean OnLoadAgain(gpointer data)
+{
+    Guard& guard = *static_cast<Guard*>(data);
+    guard.loadWatch.again = 0;
+    if (!webkit_web_view_is_loading(guard.view))  // nothing else asked for since
+        webkit_web_view_load_uri(guard.view, guard.loadWatch.loadedAgain.c_str());
+    return G_SOURCE_REMOVE;
+}
+
 } // namespace
+
+LoadWatch::~LoadWatch()
+{
+    Stop();
+    if (again)
+        g_source_remove(again);
+}
 
 void LoadWatch::Stop()
 {
@@ -60,6 +83,8 @@ void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* g
     case WEBKIT_LOAD_REDIRECTED: {
         // A redirection is an answer; the next server gets its own time.
         watch.redirects = event == WEBKIT_LOAD_STARTED ? 0 : watch.redirects + 1;
+        if (event == WEBKIT_LOAD_STARTED)
+            watch.startedAt = g_get_monotonic_time();
         // The user's own address while it is on its way: the view may still
         // name the page before it then, as after its process was replaced.
         const char* uri = webkit_web_view_get_uri(view);
@@ -70,6 +95,7 @@ void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* g
     }
     case WEBKIT_LOAD_COMMITTED:
         watch.Stop();
+        watch.loadedAgain.clear();
         break;
     case WEBKIT_LOAD_FINISHED:
         // That of a load the next one cancelled may come after the next one started.
@@ -92,7 +118,15 @@ gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    Notice notice = Explained(error, guard->loadWatch.redirects);
+    LoadWatch& watch = guard->loadWatch;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
+        g_get_monotonic_time() - watch.startedAt < CancelledEarlyUs && watch.loadedAgain != uri && !watch.again) {
+        // From the main loop, once the engine is done with this load.
+        watch.loadedAgain = uri;
+        watch.again = g_idle_add(OnLoadAgain, guard);
+        return TRUE;
+    }
+    Notice notice = Explained(error, watch.redirects);
     notice.address = uri ? uri : "";
     notice.detail = error->message;
     ShowNotice(*guard, notice, {}, uri);

@@ -17,12 +17,20 @@ struct Guard;
 // - A server that has not answered the top-level load within 60 s (a slow one
 //   may take long; the progress line shows meanwhile) has the load stopped, and
 //   the notice says so. The user's next address still loads at any time.
+// - A top-level https load that the engine itself ends as cancelled within 5 s
+//   of its start is loaded again, once, with nothing shown meanwhile. The engine
+//   opens a connection to the server before it asks for the page, and the
+//   page's request takes that connection over; where the server's certificate
+//   was refused in between, the request ends so, with no word of the
+//   certificate. Loaded again, it fails with the certificate's own error.
+//   Later, such a cancellation is that early connection giving up after 10 s
+//   on a server that does not answer, and the notice says so.
 //
 // What the pane knows of the top-level load under way: the time its server has
 // left to answer, and the redirections it has followed.
 struct LoadWatch {
     LoadWatch() = default;
-    ~LoadWatch() { Stop(); }
+    ~LoadWatch();
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
 
@@ -31,7 +39,10 @@ struct LoadWatch {
 
     guint timer = 0;
     int redirects = 0;
-    std::string address;  // where the load is going
+    std::string address;      // where the load is going
+    gint64 startedAt = 0;     // when it started
+    std::string loadedAgain;  // an address loaded again after such a cancellation, until a page commits
+    guint again = 0;          // the source that loads it again
 };
 
 void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
