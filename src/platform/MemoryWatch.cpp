@@ -18,11 +18,11 @@ namespace {
 
 // How often all the processes are measured, and how often they are looked
 // for anew even when nothing seems to have changed.
-constexpr guint IntervalMs = 250;
+constexpr gint64 IntervalUs = G_USEC_PER_SEC / 4;
 constexpr gint64 FindIntervalUs = 10 * G_USEC_PER_SEC;
 // How often those that hold more than half their limit are: a page can take
 // a gigabyte in a third of a second.
-constexpr guint NearLimitIntervalMs = 10;
+constexpr gulong NearLimitIntervalUs = G_USEC_PER_SEC / 100;
 
 // EngineProcess::footprintMiB, from the text of /proc/PID/status.
 long FootprintMiB(const char* status)
@@ -98,28 +98,22 @@ struct Followed {
     bool near = false;  // resident past half its limit at the last measure
 };
 
+// What the watch knows, on its own thread.
 struct Watch {
     std::vector<Followed> known;  // the engine's processes, as last found
     gint64 foundAt = 0;           // when
     std::string started;          // the processes the main thread had started then
-    guint closely = 0;            // the source that measures those near their limit
     pid_t ended = 0;              // may take a moment to give its memory back
 };
 
-Watch& TheWatch()
-{
-    static Watch* const watch = new Watch;
-    return *watch;
-}
-
 // Ends `process` if its footprint is past its limit; whether it did.
-bool EndIfPastLimit(const EngineProcess& process)
+bool EndIfPastLimit(Watch& watch, const EngineProcess& process)
 {
     const long limit = PageMemoryLimitMiB;
     if (process.footprintMiB <= limit)
         return false;
     kill(process.pid, SIGKILL);
-    TheWatch().ended = process.pid;
+    watch.ended = process.pid;
     g_printerr("%s: ended the engine's %s process: it held %ld MiB, past its limit of %ld MiB\n", g_get_prgname(),
                process.web ? "web content" : "network", process.footprintMiB, limit);
     return true;
@@ -130,12 +124,12 @@ bool EndIfPastLimit(const EngineProcess& process)
 // cheapest to read, and no less than the footprint but for swap: the
 // footprint is read only past the limit, and swap each time the processes
 // are found.
-bool Measure(Followed& followed)
+bool Measure(Watch& watch, Followed& followed)
 {
     EngineProcess& process = followed.process;
     const std::string statm = followed.statm.Read();
     long size = 0, resident = 0;
-    if (process.pid == TheWatch().ended || sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2)
+    if (process.pid == watch.ended || sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2)
         return false;
     const long residentMiB = resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024, limit = PageMemoryLimitMiB;
     followed.near = residentMiB * 2 > limit;
@@ -145,22 +139,12 @@ bool Measure(Followed& followed)
     if (!g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr))
         return false;
     process.footprintMiB = FootprintMiB(status);
-    return !EndIfPastLimit(process);
+    return !EndIfPastLimit(watch, process);
 }
 
-gboolean OnCloseWatch(gpointer)
+// Measures all the engine's processes, found anew if need be.
+void MeasureAll(Watch& watch)
 {
-    Watch& watch = TheWatch();
-    std::erase_if(watch.known, [](Followed& followed) { return followed.near && !Measure(followed); });
-    if (std::ranges::any_of(watch.known, &Followed::near))
-        return G_SOURCE_CONTINUE;
-    watch.closely = 0;
-    return G_SOURCE_REMOVE;
-}
-
-gboolean OnWatchTimer(gpointer)
-{
-    Watch& watch = TheWatch();
     // Finding the processes reads some thirty files; measuring one, one file.
     // The engine starts its processes, or the sandbox around them, from the
     // main thread: while that has started no other, they are those found before.
@@ -170,15 +154,31 @@ gboolean OnWatchTimer(gpointer)
     if (started != watch.started || now - watch.foundAt >= FindIntervalUs) {
         watch.known.clear();
         for (const EngineProcess& process : EngineProcesses())
-            if (process.pid != watch.ended && !EndIfPastLimit(process))
+            if (process.pid != watch.ended && !EndIfPastLimit(watch, process))
                 watch.known.push_back({process, ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});
         watch.foundAt = now;
         watch.started = std::move(started);
     }
-    std::erase_if(watch.known, [](Followed& followed) { return !Measure(followed); });
-    if (std::ranges::any_of(watch.known, &Followed::near) && !watch.closely)
-        watch.closely = g_timeout_add(NearLimitIntervalMs, OnCloseWatch, nullptr);
-    return G_SOURCE_CONTINUE;
+    std::erase_if(watch.known, [&](Followed& followed) { return !Measure(watch, followed); });
+}
+
+// The watch's thread, for the program's life: waking it costs less than
+// waking the window's main loop, and a busy window does not hold it back.
+gpointer WatchThread(gpointer)
+{
+    Watch watch;
+    for (;;) {
+        MeasureAll(watch);
+        const gint64 next = g_get_monotonic_time() + IntervalUs;
+        while (std::ranges::any_of(watch.known, &Followed::near) && g_get_monotonic_time() < next) {
+            g_usleep(NearLimitIntervalUs);
+            std::erase_if(watch.known, [&](Followed& followed) { return followed.near && !Measure(watch, followed); });
+        }
+        const gint64 left = next - g_get_monotonic_time();
+        if (left > 0)
+            g_usleep(left);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -192,6 +192,6 @@ std::vector<EngineProcess> EngineProcesses()
 
 void WatchEngineMemory()
 {
-    static const guint watch = g_timeout_add(IntervalMs, OnWatchTimer, nullptr);
-    (void)watch;
+    static GThread* const thread = g_thread_new("memory-watch", WatchThread, nullptr);
+    (void)thread;
 }

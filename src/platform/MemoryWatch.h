@@ -10,11 +10,11 @@
 // The engine measures each of its processes itself, but every 30 s, and on
 // that process's main thread: a page that keeps the thread busy is not measured
 // at all. Measured there more often, each idle process would cost about 1 % of
-// a processor. So the program measures them from outside, cheaply, four times a
-// second (a hundred times one that holds more than half its limit), and ends
-// one that holds more than PageMemoryLimitMiB (EngineLimits.h). A web
-// process ended this way leaves the pane's notice, as a crash does; one line on
-// standard error says why.
+// a processor. So the program measures them from outside, cheaply, on a thread
+// of its own, four times a second (a hundred times one that holds more than
+// half its limit), and ends one that holds more than PageMemoryLimitMiB
+// (EngineLimits.h). A web process ended this way leaves the pane's notice, as a
+// crash does; one line on standard error says why.
 
 struct EngineProcess {
     pid_t pid = 0;
@@ -28,5 +28,5 @@ struct EngineProcess {
 // else on the machine.
 std::vector<EngineProcess> EngineProcesses();
 
-// Starts the watch; later calls do nothing.
+// Starts the watch, for the program's life; later calls do nothing.
 void WatchEngineMemory();
