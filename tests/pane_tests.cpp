@@ -989,16 +989,25 @@ TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAfterAMinute)
 // once it has loaded.
 TEST_F(PaneTest, AThinLineShowsWhileAPageLoads)
 {
+    // Shown: drawn, and so placed. A line shown while the pane is mapped is
+    // mapped at once, and placed at the next frame, before it is drawn.
     GtkWidget* line = nullptr;
-    const auto findLine = [&] {
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
-            if (GTK_IS_PROGRESS_BAR(child))
-                *static_cast<GtkWidget**>(found) = child;
-        }, &line);
-        return line && gtk_widget_get_mapped(line);
+    const auto drawnLine = [&] {
+        if (!line) {
+            gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
+                if (GTK_IS_PROGRESS_BAR(child))
+                    *static_cast<GtkWidget**>(found) = child;
+            }, &line);
+            if (line)
+                g_signal_connect(line, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer) {
+                                     g_object_set_data(G_OBJECT(drawn), "test-drawn", GINT_TO_POINTER(TRUE));
+                                     return FALSE;
+                                 }), nullptr);
+        }
+        return line && gtk_widget_get_mapped(line) && g_object_get_data(G_OBJECT(line), "test-drawn");
     };
     Enter(site + "/slow?ms=3000");
-    ASSERT_TRUE(RunLoopUntil(findLine, 5s)) << "shown while the page loads";
+    ASSERT_TRUE(RunLoopUntil(drawnLine, 5s)) << "shown while the page loads";
     int lineX = 0, lineY = 0, pageX = 0, pageY = 0;  // in the window
     GtkWidget* window = GTK_WIDGET(form.Window().gobj());
     gtk_widget_translate_coordinates(line, window, 0, 0, &lineX, &lineY);
