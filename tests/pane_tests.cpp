@@ -50,6 +50,17 @@ protected:
     // The view's overlay in the pane, where the page's own dialogs show.
     GtkWidget* Overlay() { return gtk_widget_get_parent(GTK_WIDGET(View())); }
 
+    // The progress line over the page, once the pane has made it; else null.
+    GtkWidget* ProgressLine()
+    {
+        GtkWidget* line = nullptr;
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
+            if (GTK_IS_PROGRESS_BAR(child))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &line);
+        return line;
+    }
+
     // How many dialogs show over the page: the page's own (in the overlay) and
     // the engine's requests for a password (the view's children).
     int DialogsShown()
@@ -653,6 +664,7 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         });
         ASSERT_TRUE(WaitUntilLoaded());
         g_signal_remove_emission_hook(loadFailed, watch);
+        EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_visible(ProgressLine()); }, 2s)) << "no line left";
         if (c.fails) {
             EXPECT_TRUE(failed);
             EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 5s)) << "the notice: " << PageText();
@@ -994,10 +1006,7 @@ TEST_F(PaneTest, AThinLineShowsWhileAPageLoads)
     GtkWidget* line = nullptr;
     const auto drawnLine = [&] {
         if (!line) {
-            gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
-                if (GTK_IS_PROGRESS_BAR(child))
-                    *static_cast<GtkWidget**>(found) = child;
-            }, &line);
+            line = ProgressLine();
             if (line)
                 g_signal_connect(line, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t*, gpointer) {
                                      g_object_set_data(G_OBJECT(drawn), "test-drawn", GINT_TO_POINTER(TRUE));
@@ -1027,6 +1036,13 @@ TEST_F(PaneTest, AThinLineShowsWhileAPageLoads)
     EXPECT_TRUE(gtk_widget_get_mapped(line)) << "still loading";
     ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/slow?ms=3000" && !webkit_web_view_is_loading(View()); }, 10s));
     EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_visible(line); }, 2s)) << "gone once loaded";
+
+    // An address that only moves within the page loads nothing: the line goes at once.
+    const int asked = Site().Count("/slow?ms=3000");
+    Enter(site + "/slow?ms=3000#further");
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/slow?ms=3000#further"; }, 2s)) << Uri();
+    EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_visible(line); }, 1s)) << "gone";
+    EXPECT_EQ(Site().Count("/slow?ms=3000"), asked) << "nothing loaded";
 }
 
 // Ctrl with the wheel zooms the page in and out, and the wheel alone leaves

@@ -6,6 +6,7 @@
 
 PROGRAM_TESTS, when set, holds unittest -k patterns that choose the cases.
 """
+import http.client
 import json
 import os
 import shutil
@@ -87,6 +88,13 @@ class Site:
 
     def requests(self):
         return [line.split("\t") for line in self.text().splitlines() if "\t" in line]
+
+    def ask(self, target):
+        """Requests `target` of the site directly, as the tests' own switch."""
+        connection = http.client.HTTPConnection("127.0.0.1", PORT, timeout=10)
+        connection.request("GET", target)
+        connection.getresponse().read()
+        connection.close()
 
     def times(self, target):
         """When `target` was requested, by this machine's monotonic clock."""
@@ -334,6 +342,23 @@ class ProgramTest(unittest.TestCase):
         # The typed addresses came after it: a second request of the start page would have too.
         self.assertEqual(self.site.count(START_TARGET), before + 1, "the start page was requested only once")
         self.assertEndsWith0WhenClosed(program)
+
+    def test_the_start_page_is_not_held_up_by_the_window(self):
+        # A page process that has just started answers the engine's first
+        # question about the page only once the page's response has been let
+        # through by the window, and until then the engine holds any redraw of
+        # the page for up to half a second: the window, and the page with it,
+        # stood still. Six starts, each with a new page process.
+        self.site.ask("/start-page-reports-load?on=1")
+        self.addCleanup(self.site.ask, "/start-page-reports-load?on=0")
+        for run in range(6):
+            with self.subTest(run=run):
+                reported = self.site.count("/start-page-loaded")
+                program = self.start()
+                self.assertTrue(Site.wait(lambda: self.site.count("/start-page-loaded") > reported), "loaded")
+                took = self.site.times("/start-page-loaded")[-1] - self.site.times(START_TARGET)[-1]
+                self.assertLess(took, 0.3, "from the start page's request to its load event (s)")
+                self.assertEndsWith0WhenClosed(program)
 
     def test_clicks_as_the_window_appears_each_make_one_request_in_order(self):
         # As soon as the window is on screen, while the engine is still coming

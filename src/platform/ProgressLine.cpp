@@ -29,25 +29,47 @@ GtkWidget* Line(WebKitWebView* view)
     return line;
 }
 
+// Shows the line at the engine's estimate. Setting a fraction redraws the
+// line, and so the page under it, even when the fraction is unchanged: it is
+// set only when it changes.
+void ShowLine(WebKitWebView* view, GtkWidget* line)
+{
+    const double estimate = webkit_web_view_get_estimated_load_progress(view);
+    if (gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(line)) != estimate)
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line), estimate);
+    gtk_widget_show(line);
+}
+
 } // namespace
+
+void ShowProgressLine(WebKitWebView* view)
+{
+    if (GtkWidget* line = Line(view))
+        ShowLine(view, line);
+}
 
 void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
     GtkWidget* line = Line(view);
     if (!line)
         return;
-    if (event == WEBKIT_LOAD_STARTED) {
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line), webkit_web_view_get_estimated_load_progress(view));
-        gtk_widget_show(line);
-    } else if (event == WEBKIT_LOAD_FINISHED) {
+    if (event == WEBKIT_LOAD_STARTED)
+        ShowLine(view, line);
+    else if (event == WEBKIT_LOAD_FINISHED)
         gtk_widget_hide(line);
-    }
 }
 
 void OnEstimatedProgress(WebKitWebView* view, GParamSpec*, gpointer)
 {
-    if (GtkWidget* line = Line(view))
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(line), webkit_web_view_get_estimated_load_progress(view));
+    GtkWidget* line = Line(view);
+    if (!line || !gtk_widget_get_visible(line))
+        return;
+    // An address that only moves within the page shown starts no load: the
+    // engine's estimate goes back to where it was, and the line goes.
+    if (!webkit_web_view_is_loading(view) && webkit_web_view_get_estimated_load_progress(view) >= 1.0)
+        gtk_widget_hide(line);
+    else
+        ShowLine(view, line);
 }
 
 void OnProgressProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)

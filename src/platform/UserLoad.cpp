@@ -8,6 +8,7 @@
 #include "MemoryWatch.h"
 #include "NoticePage.h"
 #include "PageGuard.h"
+#include "ProgressLine.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void Ping(Guard& guard)
 void LoadAndWatch(Guard& guard, const char* uri)
 {
     webkit_web_view_load_uri(guard.view, uri);
+    ShowProgressLine(guard.view);
     guard.load.StopWatching();
     guard.load.watchedSince = g_get_monotonic_time();
     Ping(guard);

@@ -38,6 +38,10 @@ A few paths behave differently, for the tests of the web pane:
   /keys/NAME           a page that requests /width/NAME?W on load and whenever
                        its width W (innerWidth) changes; /keys/keep also takes
                        F5 for itself (preventDefault) and says so: /kept/F5
+  /start-page-reports-load?on=1 (or 0)
+                       from now on, the start page (/r/...) does (or does
+                       not) report its load event by requesting
+                       /start-page-loaded
 A POST is answered as a GET of the same path would be.
 """
 import ctypes
@@ -71,6 +75,9 @@ CLICK_PAGE = """<!doctype html>
 <body style="margin: 0"><a id="click" {handler} href="{href}" target="{target}"
  style="display: block; width: 300px; height: 150px; background: #cde">open</a></body></html>
 """
+
+
+LOAD_REPORT = """<script>addEventListener("load", () => fetch("/start-page-loaded"));</script>"""
 
 
 ALIVE_PAGE = """<!doctype html>
@@ -273,6 +280,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                      href="#", target="_self")
         else:
             body = PAGE.format(target=html.escape(self.path))
+            if url.path == "/start-page-reports-load":
+                self.server.start_page_reports_load = urllib.parse.parse_qs(url.query).get("on") == ["1"]
+            if url.path == "/r/" and self.server.start_page_reports_load:
+                body = body.replace("</body>", LOAD_REPORT + "</body>")
         if isinstance(body, str):
             body = body.encode()
         self.send_response(status)
@@ -311,6 +322,7 @@ def main():
     port, log_path = int(sys.argv[1]), sys.argv[2]
     server = Server(("127.0.0.1", port), Handler)
     server.log_path = log_path
+    server.start_page_reports_load = False
     secure = tls_server(log_path)
     threading.Thread(target=secure.serve_forever, daemon=True).start()
     with open(log_path, "a", encoding="utf-8") as log:
