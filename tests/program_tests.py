@@ -772,7 +772,10 @@ class ProgramTest(unittest.TestCase):
                 if click:
                     program.click(PAGE_TARGET)
                 if page in ending:
-                    self.assertTrue(Site.wait(lambda: self.site.count(f"/done/{page}") >= 1), "the attack made")
+                    # The memory watch may end a bomb's page process before the page can say so.
+                    ended = lambda: page == "gzip-bomb" and "ended the engine's web content process" in program.error_text()
+                    self.assertTrue(Site.wait(lambda: self.site.count(f"/done/{page}") >= 1 or ended()),
+                                    "the attack made; standard error ends:\n" + program.error_output())
                 if opened or posted:
                     self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) >= launched + len(opened), 5))
                     self.assertTrue(Site.wait(lambda: not posted or self.site.count(posted[0]) >= 1, 5))
