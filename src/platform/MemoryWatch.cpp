@@ -16,13 +16,16 @@
 
 namespace {
 
-// How often all the processes are measured, and how often they are looked
-// for anew even when nothing seems to have changed.
-constexpr gint64 IntervalUs = G_USEC_PER_SEC / 4;
-constexpr gint64 FindIntervalUs = 10 * G_USEC_PER_SEC;
-// How often those that hold more than half their limit are: a page can take
-// a gigabyte in a third of a second.
+// How fast a page can take memory: a gigabyte in a quarter of a second.
+constexpr gint64 FastestGrowthMiBPerS = 4096;
+// How often those that hold more than a quarter of their limit are measured.
 constexpr gulong NearLimitIntervalUs = G_USEC_PER_SEC / 100;
+// How often all are: often enough that none can go from a quarter of its
+// limit to past it between two measures, and at most four times a second.
+const gint64 IntervalUs =
+    std::min<gint64>(G_USEC_PER_SEC / 4, G_USEC_PER_SEC * (PageMemoryLimitMiB * 3 / 4) / FastestGrowthMiBPerS);
+// How often they are looked for anew even when nothing seems to have changed.
+constexpr gint64 FindIntervalUs = 10 * G_USEC_PER_SEC;
 
 // EngineProcess::footprintMiB, from the text of /proc/PID/status.
 long FootprintMiB(const char* status)
@@ -95,7 +98,7 @@ private:
 struct Followed {
     EngineProcess process;
     ProcFile statm;
-    bool near = false;  // resident past half its limit at the last measure
+    bool near = false;  // resident past a quarter of its limit at the last measure
 };
 
 // What the watch knows, on its own thread.
@@ -132,7 +135,7 @@ bool Measure(Watch& watch, Followed& followed)
     if (process.pid == watch.ended || sscanf(statm.c_str(), "%ld %ld", &size, &resident) != 2)
         return false;
     const long residentMiB = resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024, limit = PageMemoryLimitMiB;
-    followed.near = residentMiB * 2 > limit;
+    followed.near = residentMiB * 4 > limit;
     if (residentMiB <= limit)
         return true;
     g_autofree gchar* status = nullptr;
