@@ -7,12 +7,12 @@
 // come, by the engine's estimate. It is drawn over the page, in the view's
 // overlay, and takes none of the page's space nor its input; assistive
 // technologies see a progress bar with its value.
+
 // Shows the line for a load just asked of the engine, before the engine starts
-// it. Shown only once the engine said the load had started, the line redrew
-// the page while a page process that had just started was waiting for this
-// program to let the page's answer through; the engine holds such a redraw
-// until that process answers, so the window and the load stood still for half
-// a second.
+// it. Once a new page process runs, the engine holds any redraw of the page
+// until that process answers, and the process does not answer while its load
+// waits for this program: a line first shown then would stop the window, and
+// the load with it, for up to half a second.
 void ShowProgressLine(WebKitWebView* view);
 void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer);
 void OnEstimatedProgress(WebKitWebView* view, GParamSpec*, gpointer);
