@@ -776,14 +776,16 @@ TEST_F(PaneTest, WhatGrowsByGigabytesIsEndedNearTheLimit)
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(Site().WaitFor(growing.path));
         // Until a process is ended for it or the pane gives up on it, and a
-        // little after; a minute at most. Sampled ten times a second.
+        // little after; a minute at most. Sampled a hundred times a second: a
+        // page can take a gigabyte in a quarter of a second, and the watch ends
+        // it within 10 ms of its limit.
         bool ended = false;
         const gulong watch = g_signal_connect(View(), "web-process-terminated",
                                               G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, bool* seen) { *seen = true; }),
                                               &ended);
-        for (int more = 20; more > 0 && std::chrono::steady_clock::now() - started < 60s;) {
+        for (int more = 200; more > 0 && std::chrono::steady_clock::now() - started < 60s;) {
             sample();
-            RunLoopFor(100ms);
+            RunLoopFor(10ms);
             // The page takes its memory once it has loaded.
             if (ended || (!growing.pageEnded && (Uri() != site + growing.path || !webkit_web_view_is_loading(View()))))
                 --more;
