@@ -29,6 +29,7 @@
 #include "Unit1.h"
 #include "platform/Application.h"
 #include "platform/EngineEnvironment.h"
+#include "platform/Messages.h"
 
 using namespace std::chrono_literals;
 
@@ -935,31 +936,31 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
     const SilentServer silent;
     const struct {
         std::string address;
-        const char* chinese;
-        const char* english;
+        const Message& says;
     } cases[] = {
-        {"http://korvane-no-such-host.invalid/", "找不到服务器", "the name in the address could not be resolved"},
-        {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", "服务器拒绝了连接", "The server refused the connection"},
-        {"https://127.0.0.1:" + std::to_string(Site().TlsPort()) + "/never-reached", "证书不受信任",
-         "certificate is not trusted"},
-        // The engine gives up on it by itself after 10 s, before the pane's own minute.
-        {"https://127.0.0.1:" + std::to_string(silent.Port()) + "/", "服务器没有响应", "The server did not answer."},
-        {site + "/loop", "重定向次数过多", "redirected too many times"},
+        {"http://korvane-no-such-host.invalid/", Messages::NameNotResolved},
+        {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", Messages::ConnectionRefused},
+        {"https://127.0.0.1:" + std::to_string(Site().TlsPort()) + "/never-reached", Messages::CertificateNotTrusted},
+        // The engine gives up on it by itself after 10 s, before the pane's own limit.
+        {"https://127.0.0.1:" + std::to_string(silent.Port()) + "/", Messages::NoAnswer},
+        {site + "/loop", Messages::TooManyRedirects},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.address);
         if (failing.address.find(".invalid") != std::string::npos && !g_getenv("KORVANE_TEST_NO_DNS")) {
             // Looking the name up would ask the machine's DNS server, off this machine.
-            std::cout << "[ SKIPPED  ] the unknown name: no namespace without DNS here (tests/support/no-dns needs root)\n";
+            // Said on the line that ./test.sh gathers into its summary.
+            std::cout << "Skipped: the failed load of an unknown name: a mount namespace without DNS (tests/support/no-dns) "
+                         "needs root; run ./test.sh as root\n";
             continue;
         }
         Enter(site + "/before");
         ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
         Enter(failing.address);
-        ASSERT_TRUE(RunLoopUntil([&] { return PageText().find(failing.english) != std::string::npos; }, 20s)) << PageText();
+        ASSERT_TRUE(RunLoopUntil([&] { return PageText().find(failing.says.english) != std::string::npos; }, 20s)) << PageText();
         ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
         const std::string text = PageText();
-        const auto chinese = text.find(failing.chinese), english = text.find(failing.english);
+        const auto chinese = text.find(failing.says.chinese), english = text.find(failing.says.english);
         const auto address = text.find(failing.address, english);
         EXPECT_LT(chinese, english) << text;
         ASSERT_NE(address, std::string::npos) << text;
@@ -972,9 +973,10 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
     EXPECT_EQ(Site().Count("/never-reached"), 0);
 }
 
-// A server that never answers is given up after 60 s with the pane's notice;
-// the user's next address wins at any time before.
-TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAfterAMinute)
+// A server that never answers is given up after the limit (60 s, in the test
+// build less) with the pane's notice; the user's next address wins at any time
+// before.
+TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAtTheLimit)
 {
     const std::string never = site + "/slow?ms=600000";
     Enter(never);
@@ -986,13 +988,15 @@ TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAfterAMinute)
     Enter(never);
     ASSERT_TRUE(Site().WaitFor("/slow?ms=600000", 2));
     const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 70s)) << "the notice";
+    const std::chrono::seconds limit(TEST_ANSWER_LIMIT_S);
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, limit + 10s)) << "the notice";
     const auto waited = std::chrono::steady_clock::now() - asked;
-    EXPECT_GT(waited, 59s);
-    EXPECT_LT(waited, 63s);
+    EXPECT_GT(waited, limit - 1s);
+    EXPECT_LT(waited, limit + 3s);
     const std::string text = PageText();
-    EXPECT_NE(text.find("服务器在 60 秒内没有响应"), std::string::npos) << text;
-    EXPECT_NE(text.find("The server did not answer within 60 seconds"), std::string::npos) << text;
+    const Message says = Messages::NoAnswerWithin(TEST_ANSWER_LIMIT_S);
+    EXPECT_NE(text.find(says.chinese), std::string::npos) << text;
+    EXPECT_NE(text.find(says.english), std::string::npos) << text;
     EXPECT_NE(text.find(never), std::string::npos) << text;
     Enter(site + "/after-notice");
     EXPECT_TRUE(Site().WaitFor("/after-notice"));
@@ -1232,7 +1236,7 @@ TEST_F(PaneTest, APageDialogLeavesTheKeyboardFocusWhereTheUserHasIt)
         ASSERT_TRUE(RunLoopUntil([&] { return DialogsShown() > 0; }, 10s)) << "the page's dialog shows";
         EXPECT_EQ(form.Window().get_focus(), form.Edit2) << "the focus stays in the address box";
         PressKey(GDK_KEY_k);
-        EXPECT_TRUE(RunLoopUntil([&] { return form.Edit2->get_text() == "k"; }, 5s)) << form.Edit2->get_text();
+        EXPECT_TRUE(RunLoopUntil([&] { return form.Edit2->get_text() == "k"; }, 5s)) << form.Edit2->get_text().raw();
         const std::vector<GtkWidget*> controls = Controls(Overlay());  // the view's dialog's among them
         ASSERT_FALSE(controls.empty());
         GtkWidget* control = controls.front();  // the name box, or the button OK
@@ -1296,10 +1300,8 @@ TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
     EXPECT_EQ(form.CppWebBrowser1->View(), nullptr);
     EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(notice); }));
     const std::string text = gtk_label_get_text(GTK_LABEL(notice));
-    for (const char* part : {"网页引擎的沙箱无法启动", "The web engine's sandbox cannot start",
-                             "bwrap: No permissions to create new namespace (the tests' failing stand-in)",
-                             "kernel.unprivileged_userns_clone", "bubblewrap"})
-        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+    const Message says = Messages::NoSandbox("bwrap: No permissions to create new namespace (the tests' failing stand-in)");
+    EXPECT_EQ(text, says.chinese + "\n\n" + says.english);
     const int width = gtk_widget_get_allocated_width(notice);
     int height = 0;
     gtk_widget_get_preferred_height_for_width(notice, width, &height, nullptr);

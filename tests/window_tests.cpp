@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "TestEnvironment.h"
 #include "Unit1.h"
 #include "platform/Application.h"
+#include "platform/Messages.h"
 #include "platform/Scaling.h"
 #include "platform/Shell.h"
 
@@ -288,7 +290,7 @@ TEST(MainWindow, LinkTextsAreRedUnderlinedAndNeverFocused)
     TForm1 form;
     ShowAndWait(form);
     for (TLabel* label : {form.Label3, form.Label4}) {
-        SCOPED_TRACE(label->get_text());
+        SCOPED_TRACE(label->get_text().raw());
         PangoAttrList* attributes = gtk_label_get_attributes(label->gobj());
         ASSERT_NE(attributes, nullptr);
         PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
@@ -435,10 +437,33 @@ TEST(ErrorReporting, AnAddressWithNoProgramToOpenItIsReportedByName)
         ShellOpen(address);
     }, 1);  // the launch reports back from GIO's worker
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "没有可以打开网址的程序 / No program is set up to open web addresses\n\n" + address +
-                                 ": Operation not supported.");
+    EXPECT_EQ(boxes[0].text, Messages::NoBrowser.OneLine() + "\n\n" + address + ": Operation not supported.");
     ExpectOneErrorBox(boxes, boxes[0].text);  // caption, icon, one OK button, modal
     EXPECT_EQ(boxes[0].text.back(), '.');
+}
+
+// Without its engine module beside it (this runs under support/without-engine),
+// the window cannot be made: the one error box says so in both languages, then
+// names the module's file and why it cannot be had.
+TEST(EngineMissing, TheErrorBoxSaysSoInBothLanguages)
+{
+    if (!g_getenv("KORVANE_TEST_NO_ENGINE"))
+        GTEST_SKIP() << "the engine module is here; window_tests_without_engine runs this where it is not";
+    const auto boxes = CaptureErrorBoxes([] {
+        try {
+            TForm1 form;
+            ADD_FAILURE() << "the window was made without its engine";
+        } catch (...) {
+            Application->HandleException();
+        }
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].text;
+    const std::string cause = std::string("/libkorvane-webengine.so: ") + g_strerror(ENOENT) + ".";
+    EXPECT_EQ(text.rfind(Messages::NoEngine.OneLine() + "\n\n/", 0), 0u) << text;
+    ASSERT_GE(text.size(), cause.size());
+    EXPECT_EQ(text.substr(text.size() - cause.size()), cause);
+    ExpectOneErrorBox(boxes, text);  // caption, icon, one OK button, modal
 }
 
 TEST(ErrorReporting, AnErrorInFormCreateIsReportedAndTheWindowIsStillCreated)

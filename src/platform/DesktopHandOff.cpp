@@ -93,9 +93,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
         if (webkit_response_policy_decision_is_main_frame_main_resource(response))
             Answered(*guard);  // the page stays; the user's address has its answer
         if (IsPost(request))
-            ShowNotice(*guard, {"此网页提交表单后要求保存文件，本程序不保存这类文件。",
-                                "The page answered a form with a file to save; files sent in answer to a form are "
-                                "not saved."});
+            ShowNotice(*guard, {Messages::FileForForm});
         else if (handOff.TakeApproval())
             OpenOnDesktop(webkit_uri_request_get_uri(request));
         return TRUE;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The limits of what the pages may take, fixed when the engine module is built
-// (KORVANE_PAGE_MEMORY_LIMIT_MIB, KORVANE_HEAVY_PAGE_MIB and
-// KORVANE_SITE_STORAGE_MIB in CMake; the test build sets them low, so that its
-// pages reach them quickly).
+// (KORVANE_PAGE_MEMORY_LIMIT_MIB, KORVANE_HEAVY_PAGE_MIB,
+// KORVANE_SITE_STORAGE_MIB and KORVANE_ANSWER_LIMIT_S in CMake; the test build
+// sets them low, so that its pages reach them quickly).
 
 // Above this a web content process is ended and the pane shows the crash
 // notice; a heavy real page stays well below it (the README has the figures).
@@ -21,3 +21,7 @@ extern const unsigned SiteStorageMiB;
 // What all sites together may store; past it, the engine evicts the data of
 // the sites used least recently.
 extern const unsigned AllSitesStorageMiB;
+
+// How long a server may take to answer the top-level load before the pane
+// gives it up with its notice.
+extern const unsigned AnswerLimitS;

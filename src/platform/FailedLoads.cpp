@@ -3,12 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "EngineLimits.h"
 #include "PageGuard.h"
 
 namespace {
-
-// How long a server may take to answer the top-level load.
-constexpr guint AnswerLimitS = 60;
 
 // How soon after its start a cancellation of the engine's own is taken for
 // the one explained in FailedLoads.h; the engine's early connection gives up
@@ -22,18 +20,18 @@ constexpr int RedirectLimit = 20;
 Notice Explained(const GError* error, int redirects)
 {
     if (error->domain == G_RESOLVER_ERROR)
-        return {"找不到服务器：无法解析网址中的域名。", "The server could not be found: the name in the address could not be resolved."};
+        return {Messages::NameNotResolved};
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
-        return {"服务器拒绝了连接。", "The server refused the connection."};
+        return {Messages::ConnectionRefused};
     if (error->domain == G_TLS_ERROR)
-        return {"此网站的证书不受信任，因此不打开此网页。", "The site's certificate is not trusted, so the page is not opened."};
+        return {Messages::CertificateNotTrusted};
     if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
-        return {"此网页的重定向次数过多。", "The page redirected too many times."};
+        return {Messages::TooManyRedirects};
     // The engine's early connection to the server gives up after 10 s and
     // cancels the page's request with it (see FailedLoads.h).
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        return {"服务器没有响应。", "The server did not answer."};
-    return {"无法打开此网页。", "The page could not be opened."};
+        return {Messages::NoAnswer};
+    return {Messages::NotOpened};
 }
 
 gboolean OnNoAnswer(gpointer data)
@@ -44,10 +42,7 @@ gboolean OnNoAnswer(gpointer data)
         return G_SOURCE_REMOVE;
     const std::string address = guard.loadWatch.address;
     webkit_web_view_stop_loading(guard.view);
-    ShowNotice(guard,
-               {"服务器在 " + std::to_string(AnswerLimitS) + " 秒内没有响应。",
-                "The server did not answer within " + std::to_string(AnswerLimitS) + " seconds.", address},
-               {}, address.c_str());
+    ShowNotice(guard, {Messages::NoAnswerWithin(AnswerLimitS), address}, {}, address.c_str());
     return G_SOURCE_REMOVE;
 }
 

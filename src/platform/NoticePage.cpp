@@ -10,7 +10,7 @@ std::string NoticePage(const Notice& notice)
     // In the template's order, each mark searched for after the text before it,
     // so that no text filled in is taken for a mark.
     const std::pair<std::string, const std::string*> marks[] = {
-        {"{chinese}", &notice.chinese}, {"{english}", &notice.english},
+        {"{chinese}", &notice.text.chinese}, {"{english}", &notice.text.english},
         {"{address}", &notice.address}, {"{detail}", &notice.detail}};
     std::string filled;
     std::size_t from = 0;

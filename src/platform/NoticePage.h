@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "Messages.h"
+
 // The pane's own notice, shown in place of a page. Part of the engine module.
 struct Notice {
-    std::string chinese;  // in the window's language, first
-    std::string english;
+    Message text;
     std::string address = {};  // the address it concerns, if any
     std::string detail = {};   // the engine's own words, if any
 };

@@ -5,10 +5,9 @@
 #include <gtk/gtk.h>
 
 #include "ErrorBox.h"
+#include "Messages.h"
 
 namespace {
-
-constexpr char NoBrowser[] = "没有可以打开网址的程序 / No program is set up to open web addresses";
 
 void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
 {
@@ -19,7 +18,7 @@ void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
     // As the desktop does, the box names the address; where no program is set
     // up for it at all, it first says so in plain words.
     const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    ShowErrorBox((none ? std::string(NoBrowser) + "\n\n" : std::string()) + *address + ": " + error->message);
+    ShowErrorBox((none ? Messages::NoBrowser.OneLine() + "\n\n" : std::string()) + *address + ": " + error->message);
 }
 
 } // namespace

@@ -227,8 +227,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
         guard->handOff.TakeApproval();  // spent on this page, or on nothing
         guard->ClosePageShows(true);
         if (refused)
-            ShowNotice(*guard, {"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port.",
-                                load.address});
+            ShowNotice(*guard, {Messages::RefusedPort, load.address});
     } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
         // The notice is up; now the address the user asked for, unless others wait.
         Load(*guard, std::string(load.address).c_str());
@@ -274,15 +273,12 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason re
         if (!byProgram)
             break;
         // Loaded again once, in a new process; a page that hangs again keeps the notice.
-        ShowNotice(*guard, {"网页未响应，已将其关闭。", "The page stopped responding and was closed."},
-                   load.retried ? std::string() : load.address);
+        ShowNotice(*guard, {Messages::PageHung}, load.retried ? std::string() : load.address);
         return;
     default:
         break;
     }
     // An address waiting for the notice still loads after the new one.
     const bool waiting = load.phase == Phase::Notice || load.phase == Phase::NoticeShown;
-    ShowNotice(*guard, {"网页已停止运行。请输入网址并点击“进入”重新打开。",
-                        "The page stopped working. Enter an address and press 进入 to load it again."},
-               waiting ? load.address : std::string());
+    ShowNotice(*guard, {Messages::PageEnded}, waiting ? load.address : std::string());
 }

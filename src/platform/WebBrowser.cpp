@@ -7,26 +7,8 @@
 
 #include "Address.h"
 #include "EngineLoader.h"
+#include "Messages.h"
 #include "Scaling.h"
-
-namespace {
-
-// What the pane says where the engine's sandbox cannot start (`problem` is
-// bubblewrap's message), in the window's language and in English.
-std::string SandboxNotice(const std::string& problem)
-{
-    return "网页引擎的沙箱无法启动。为了安全，本程序不显示任何网页。\n"
-           "原因：" + problem + "\n"
-           "请允许普通用户创建用户命名空间（例如 sysctl -w kernel.unprivileged_userns_clone=1），"
-           "并确认已安装 bubblewrap 和 xdg-dbus-proxy，然后重新启动本程序。\n\n"
-           "The web engine's sandbox cannot start. To keep you safe, no page is shown.\n"
-           "Cause: " + problem + "\n"
-           "Allow unprivileged users to create user namespaces (for example sysctl -w "
-           "kernel.unprivileged_userns_clone=1), make sure bubblewrap and xdg-dbus-proxy are installed, "
-           "then start the program again.";
-}
-
-} // namespace
 
 TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
 {
@@ -50,7 +32,8 @@ void TCppWebBrowser::AttachView(const WebEngine& engine)
     if (!engine.sandboxProblem.empty()) {
         // No page at all, rather than one outside the sandbox; the addresses asked for go.
         pending_.clear();
-        auto* notice = Gtk::make_managed<Gtk::Label>(SandboxNotice(engine.sandboxProblem));
+        const Message text = Messages::NoSandbox(engine.sandboxProblem);
+        auto* notice = Gtk::make_managed<Gtk::Label>(text.chinese + "\n\n" + text.english);
         notice->set_line_wrap(true);
         notice->set_selectable(true);
         notice->set_xalign(0);

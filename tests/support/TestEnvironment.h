@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
+#include <glibmm/ustring.h>
 #include <gtk/gtk.h>
 
 #include "RecordingBrowser.h"
@@ -30,3 +32,13 @@ inline bool AnyWindowShownBut(const std::function<bool(GtkWidget*)>& except = []
     g_list_free(toplevels);
     return shown;
 }
+
+namespace Glib {
+// How a failing comparison prints a toolkit text: as the UTF-8 it is. Glib's own
+// operator<< converts it to the locale's character set, which throws for the
+// window's Chinese texts in a plain ASCII locale ("C", or no LANG at all).
+inline void PrintTo(const ustring& text, std::ostream* out)
+{
+    *out << '"' << text.raw() << '"';
+}
+} // namespace Glib

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+// What the program itself says to the user, each text in this one place, for
+// the program, its engine module and the tests alike. Every message comes in
+// the window's language first, then in English.
+struct Message {
+    std::string chinese;
+    std::string english;
+
+    // As one line of an error box: "中文 / English".
+    std::string OneLine() const { return chinese + " / " + english; }
+};
+
+namespace Messages {
+
+// Error boxes; the box adds the address or the cause after a blank line.
+inline const Message NoBrowser{"没有可以打开网址的程序", "No program is set up to open web addresses"};
+inline const Message NoEngine{"无法载入网页引擎，本程序无法运行", "The web engine could not be loaded, so the program cannot run"};
+
+// The pane's notices, shown in place of a page.
+inline const Message NameNotResolved{"找不到服务器：无法解析网址中的域名。",
+                                     "The server could not be found: the name in the address could not be resolved."};
+inline const Message ConnectionRefused{"服务器拒绝了连接。", "The server refused the connection."};
+inline const Message CertificateNotTrusted{"此网站的证书不受信任，因此不打开此网页。",
+                                           "The site's certificate is not trusted, so the page is not opened."};
+inline const Message TooManyRedirects{"此网页的重定向次数过多。", "The page redirected too many times."};
+inline const Message NoAnswer{"服务器没有响应。", "The server did not answer."};
+inline const Message NotOpened{"无法打开此网页。", "The page could not be opened."};
+inline const Message RefusedPort{"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port."};
+inline const Message PageHung{"网页未响应，已将其关闭。", "The page stopped responding and was closed."};
+inline const Message PageEnded{"网页已停止运行。请输入网址并点击“进入”重新打开。",
+                               "The page stopped working. Enter an address and press 进入 to load it again."};
+inline const Message FileForForm{"此网页提交表单后要求保存文件，本程序不保存这类文件。",
+                                 "The page answered a form with a file to save; files sent in answer to a form are "
+                                 "not saved."};
+
+// A server silent for `seconds`.
+inline Message NoAnswerWithin(unsigned seconds)
+{
+    const std::string s = std::to_string(seconds);
+    return {"服务器在 " + s + " 秒内没有响应。", "The server did not answer within " + s + " seconds."};
+}
+
+// Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
+inline Message NoSandbox(const std::string& problem)
+{
+    return {"网页引擎的沙箱无法启动。为了安全，本程序不显示任何网页。\n"
+            "原因：" + problem + "\n"
+            "请允许普通用户创建用户命名空间（例如 sysctl -w kernel.unprivileged_userns_clone=1），"
+            "并确认已安装 bubblewrap 和 xdg-dbus-proxy，然后重新启动本程序。",
+            "The web engine's sandbox cannot start. To keep you safe, no page is shown.\n"
+            "Cause: " + problem + "\n"
+            "Allow unprivileged users to create user namespaces (for example sysctl -w "
+            "kernel.unprivileged_userns_clone=1), make sure bubblewrap and xdg-dbus-proxy are installed, "
+            "then start the program again."};
+}
+
+} // namespace Messages
