@@ -5,10 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 build=${KORVANE_BUILD_DIR:-build}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # Each test that needs a display starts a virtual one of its own.
-ctest --test-dir "$build" --output-on-failure
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+scripts/skipped.sh "$build"
+exit $status

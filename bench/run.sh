@@ -6,7 +6,7 @@
 #   bench/run.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh surf chromium strace python3-matplotlib
+scripts/install-deps.sh bench surf chromium strace python3-matplotlib
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

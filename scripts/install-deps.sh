@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, and
-# any named as arguments (the benchmark's peers), when any is missing. Quiet
-# when everything is there. Uses sudo when not root; without it, names the
-# missing packages and the command that installs them, and stops.
-#   scripts/install-deps.sh [PACKAGE...]
+# Installs the Debian packages that a job needs, when any is missing, and any
+# named after it (the benchmark's peers). Quiet when everything is there. Uses
+# sudo when not root; without it, names the missing packages and the command
+# that installs them, and stops.
+#   scripts/install-deps.sh run|test|bench [PACKAGE...]
+# run: building and running, on a virtual display where there is none;
+# test: that, and what the test suite needs; bench: run's, and the benchmark's.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsqlite3-dev libgtest-dev libxtst-dev
+# Building and running the program, and running it on a virtual display.
+run=(
+  # build: the compiler, the toolkit, the web engine, SQLite for the cookie
+  # store's check, the resource compiler and the icons' rasteriser
+  cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsqlite3-dev librsvg2-bin
   # the web engine's sandbox: what makes it, and the D-Bus proxy it starts in it
   bubblewrap xdg-dbus-proxy
   # the window font (metrics of Arial) and the face for the Chinese texts
   fonts-liberation2 fonts-wqy-microhei
-  # the virtual display, its window manager, input, screenshots and the tests' tools
-  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick dbus xdg-utils python3
-  # the test site's certificate, and a mount namespace for the tests that look up no name
-  openssl util-linux mount
+  # the virtual display, its window manager and D-Bus session, and the screenshot
+  xvfb openbox x11-utils dbus xdotool wmctrl imagemagick
+)
+# What only the tests need besides.
+test=(
+  # GoogleTest, and the input the window tests send
+  libgtest-dev libxtst-dev
+  # the tests' tools: the local site, its certificate, the default-browser
+  # stand-in, and a mount namespace for the tests that look up no name
+  python3 openssl xdg-utils xauth util-linux mount
   # GNOME's compositor, headless, with and without XWayland
   mutter xwayland
-  # the icon sizes, the Debian package and the checks of the installed files
-  librsvg2-bin dpkg-dev desktop-file-utils appstream binutils file lintian
-  "$@"
+  # the Debian package and the checks of the installed files
+  dpkg-dev desktop-file-utils appstream binutils file lintian man-db
 )
+# What only the benchmark needs besides: Debian's Python for its report.
+bench=(python3)
+
+job=${1:-}
+case "$job" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  bench) packages=("${run[@]}" "${bench[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh run|test|bench [PACKAGE...]" >&2; exit 2 ;;
+esac
+packages+=("${@:2}")
 
 missing=()
 for package in "${packages[@]}"; do

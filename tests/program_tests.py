@@ -283,6 +283,12 @@ class ProgramTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.site.stop()
 
+    def skip(self, why):
+        """Skips this test, saying why on the line that ./test.sh gathers into its summary."""
+        # On a line of its own, after unittest's unfinished "test ... ".
+        print(f"\nSkipped: {self.id().split('.')[-1]}: {why}", file=sys.stderr, flush=True)
+        self.skipTest(why)
+
     def setUp(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.remove)
@@ -589,7 +595,7 @@ class ProgramTest(unittest.TestCase):
 
     def test_without_a_gpu_the_engine_paints_without_its_dma_buf_renderer(self):
         if any(name.startswith("renderD") for name in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else [])):
-            self.skipTest("this machine has a GPU: the engine's default renderer stays")
+            self.skip("this machine has a GPU, so the engine's default renderer stays; run the suite on one without")
         name = os.path.basename(PROGRAM)
         # The program turns the renderer off for itself and the engine's
         # processes; a value the user set stays.
@@ -673,7 +679,7 @@ class ProgramTest(unittest.TestCase):
         # ends with 0. The engine's own switch, the user's choice, still runs
         # pages without the sandbox.
         if os.geteuid() != 0:
-            self.skipTest("covering bubblewrap needs a mount namespace, which needs root")
+            self.skip("covering /usr/bin/bwrap needs a mount namespace, which needs root; run ./test.sh as root")
         failing = [os.path.join(HERE, "support", "failing-bwrap")]
         requests = len(self.site.requests())
         program = self.start(wrapper=failing)
