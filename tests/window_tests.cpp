@@ -276,8 +276,11 @@ TEST(MainWindow, EveryTextHasItsGlyphsInTheChosenFaces)
             const std::string family = pango_font_description_get_family(face);
             const gunichar first = g_utf8_get_char(row.text.c_str() + run->item->offset);
             const bool chinese = first >= 0x2E80;
-            EXPECT_EQ(family, chinese ? "WenQuanYi Micro Hei" : "Liberation Sans")
-                << "for the text starting with U+" << std::hex << first;
+            // In a Chinese locale the face is named as its font names itself there.
+            const std::string expected = !chinese ? "Liberation Sans"
+                                         : family == "文泉驿微米黑" ? family
+                                                                   : "WenQuanYi Micro Hei";
+            EXPECT_EQ(family, expected) << "for the text starting with U+" << std::hex << first;
             pango_font_description_free(face);
         } while (pango_layout_iter_next_run(it));
         pango_layout_iter_free(it);
@@ -437,7 +440,9 @@ TEST(ErrorReporting, AnAddressWithNoProgramToOpenItIsReportedByName)
         ShellOpen(address);
     }, 1);  // the launch reports back from GIO's worker
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Messages::NoBrowser.OneLine() + "\n\n" + address + ": Operation not supported.");
+    // GIO's reason, in the locale's language.
+    const std::string reason = g_dgettext("glib20", "Operation not supported");
+    EXPECT_EQ(boxes[0].text, Messages::NoBrowser.OneLine() + "\n\n" + address + ": " + reason + ".");
     ExpectOneErrorBox(boxes, boxes[0].text);  // caption, icon, one OK button, modal
     EXPECT_EQ(boxes[0].text.back(), '.');
 }

@@ -115,6 +115,12 @@ void ScaleLayout(Gtk::Window& gtkmmWindow, int textHeight)
         gtk_container_child_get(GTK_CONTAINER(client), child, "x", &rect.left, "y", &rect.top, nullptr);
         gtk_widget_get_size_request(child, &rect.width, &rect.height);
         controls.push_back({child, rect});
+        // An edit box is as high as its font's line in every locale. The
+        // toolkit measures that line for the locale's language, which in a
+        // Chinese one brings in the Chinese face's taller line; text typed in
+        // it is still drawn in the face its script needs.
+        if (GTK_IS_ENTRY(child))
+            pango_context_set_language(gtk_widget_get_pango_context(child), pango_language_from_string("en"));
     }
     g_list_free(children);
 

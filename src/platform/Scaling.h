@@ -37,7 +37,7 @@ inline constexpr const char* SizeFollowsDensity = "korvane-size-follows-density"
 // 2. the line height of "0" in that font is measured;
 // 3. only if it is not `textHeight`, every control's rectangle (ScaleRect), the
 //    client area and the label fonts given in pixels are scaled by measured ÷
-//    textHeight; edit boxes keep the height their font gives them, and the
-//    window's position is not scaled;
+//    textHeight; edit boxes keep the height their font gives them (its line
+//    for Latin text, in any locale), and the window's position is not scaled;
 // 4. widgets marked SizeFollowsDensity take their layout size × density ÷ 96.
 void ScaleLayout(Gtk::Window& window, int textHeight);
