@@ -864,8 +864,10 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
                 sent.push_back(cookie.substr(cookie.find_first_not_of(' '), cookie.find('=') - cookie.find_first_not_of(' ')));
         }
     std::vector<std::string> newest;
+    // Appended, not "c" + ...: GCC 12 at -O3 takes the latter for an
+    // overlapping copy (-Wrestrict, a known false positive).
     for (int i = 820; i < 1000; ++i)
-        newest.push_back("c" + std::to_string(i));
+        newest.push_back(std::string("c").append(std::to_string(i)));
     std::sort(sent.begin(), sent.end());
     std::sort(newest.begin(), newest.end());
     EXPECT_EQ(sent.size(), 180u);
