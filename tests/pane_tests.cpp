@@ -1303,7 +1303,7 @@ TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
     EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(notice); }));
     const std::string text = gtk_label_get_text(GTK_LABEL(notice));
     const Message says = Messages::NoSandbox("bwrap: No permissions to create new namespace (the tests' failing stand-in)");
-    EXPECT_EQ(text, says.chinese + "\n\n" + says.english);
+    EXPECT_EQ(text, says.Paragraphs());
     const int width = gtk_widget_get_allocated_width(notice);
     int height = 0;
     gtk_widget_get_preferred_height_for_width(notice, width, &height, nullptr);

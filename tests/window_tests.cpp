@@ -442,7 +442,7 @@ TEST(ErrorReporting, AnAddressWithNoProgramToOpenItIsReportedByName)
     ASSERT_EQ(boxes.size(), 1u);
     // GIO's reason, in the locale's language.
     const std::string reason = g_dgettext("glib20", "Operation not supported");
-    EXPECT_EQ(boxes[0].text, Messages::NoBrowser.OneLine() + "\n\n" + address + ": " + reason + ".");
+    EXPECT_EQ(boxes[0].text, Messages::NoBrowser.WithCause(address + ": " + reason + "."));
     ExpectOneErrorBox(boxes, boxes[0].text);  // caption, icon, one OK button, modal
     EXPECT_EQ(boxes[0].text.back(), '.');
 }
@@ -465,7 +465,7 @@ TEST(EngineMissing, TheErrorBoxSaysSoInBothLanguages)
     ASSERT_EQ(boxes.size(), 1u);
     const std::string& text = boxes[0].text;
     const std::string cause = std::string("/libkorvane-webengine.so: ") + g_strerror(ENOENT) + ".";
-    EXPECT_EQ(text.rfind(Messages::NoEngine.OneLine() + "\n\n/", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(Messages::NoEngine.WithCause("/"), 0), 0u) << text;
     ASSERT_GE(text.size(), cause.size());
     EXPECT_EQ(text.substr(text.size() - cause.size()), cause);
     ExpectOneErrorBox(boxes, text);  // caption, icon, one OK button, modal

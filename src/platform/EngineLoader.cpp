@@ -48,12 +48,6 @@ std::string ModulePath()
     return path;
 }
 
-// The error box's text when the module cannot be had, for `cause`.
-std::string NoEngine(const std::string& cause)
-{
-    return Messages::NoEngine.OneLine() + "\n\n" + cause;
-}
-
 // What the worker found: the module, or why it cannot be loaded, and whether
 // the engine's sandbox can start.
 struct Found {
@@ -100,7 +94,7 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         loader.state = Loader::State::Failed;
         g_autoptr(GList) windows = gtk_window_list_toplevels();
         g_list_foreach(windows, [](gpointer window, gpointer) { gtk_widget_hide(GTK_WIDGET(window)); }, nullptr);
-        Application->ShowException(NoEngine(failure));
+        Application->ShowException(Messages::NoEngine.WithCause(failure));
         Application->Terminate();
         return;
     }
@@ -132,7 +126,7 @@ unsigned WhenEngineUp(std::function<void(const WebEngine&)> up)
         // file. Without it the pane cannot be made, nor the window around it.
         const std::string module = ModulePath();
         if (!module.empty() && g_access(module.c_str(), R_OK) != 0)
-            throw Exception(NoEngine(module + ": " + g_strerror(errno)));
+            throw Exception(Messages::NoEngine.WithCause(module + ": " + g_strerror(errno)));
         // Once the loop has nothing more urgent to do: after the window is shown
         // and drawn. While the module is mapped the loader's lock is held, which
         // every new thread needs; started earlier, it would stall the toolkit's

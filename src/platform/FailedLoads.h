@@ -14,10 +14,10 @@ struct Guard;
 //   address and the engine's own message. Nothing offers a way past a
 //   certificate error. A load cancelled, or one left to the desktop, shows
 //   nothing of its own.
-// - A server that has not answered the top-level load within 60 s (AnswerLimitS,
-//   EngineLimits.h; a slow one
-//   may take long; the progress line shows meanwhile) has the load stopped, and
-//   the notice says so. The user's next address still loads at any time.
+// - A server that has not answered the top-level load within 60 s (AnswerLimitS
+//   in EngineLimits.h; a slow one may take long, and the progress line shows
+//   meanwhile) has the load stopped, and the notice says so. The user's next
+//   address still loads at any time.
 // - A top-level https load that the engine itself ends as cancelled within 5 s
 //   of its start is loaded again, once, with nothing shown meanwhile. The engine
 //   opens a connection to the server before it asks for the page, and the

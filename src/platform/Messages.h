@@ -9,13 +9,17 @@ struct Message {
     std::string chinese;
     std::string english;
 
-    // As one line of an error box: "中文 / English".
-    std::string OneLine() const { return chinese + " / " + english; }
+    // As an error box says it: "中文 / English", then, after a blank line,
+    // what it concerns.
+    std::string WithCause(const std::string& cause) const { return chinese + " / " + english + "\n\n" + cause; }
+
+    // As two paragraphs, the window's language first.
+    std::string Paragraphs() const { return chinese + "\n\n" + english; }
 };
 
 namespace Messages {
 
-// Error boxes; the box adds the address or the cause after a blank line.
+// Error boxes, said WithCause: the address or the cause.
 inline const Message NoBrowser{"没有可以打开网址的程序", "No program is set up to open web addresses"};
 inline const Message NoEngine{"无法载入网页引擎，本程序无法运行", "The web engine could not be loaded, so the program cannot run"};
 

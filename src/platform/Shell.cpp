@@ -18,7 +18,8 @@ void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
     // As the desktop does, the box names the address; where no program is set
     // up for it at all, it first says so in plain words.
     const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    ShowErrorBox((none ? Messages::NoBrowser.OneLine() + "\n\n" : std::string()) + *address + ": " + error->message);
+    const std::string cause = *address + ": " + error->message;
+    ShowErrorBox(none ? Messages::NoBrowser.WithCause(cause) : cause);
 }
 
 } // namespace

@@ -32,8 +32,7 @@ void TCppWebBrowser::AttachView(const WebEngine& engine)
     if (!engine.sandboxProblem.empty()) {
         // No page at all, rather than one outside the sandbox; the addresses asked for go.
         pending_.clear();
-        const Message text = Messages::NoSandbox(engine.sandboxProblem);
-        auto* notice = Gtk::make_managed<Gtk::Label>(text.chinese + "\n\n" + text.english);
+        auto* notice = Gtk::make_managed<Gtk::Label>(Messages::NoSandbox(engine.sandboxProblem).Paragraphs());
         notice->set_line_wrap(true);
         notice->set_selectable(true);
         notice->set_xalign(0);
