@@ -1242,6 +1242,9 @@ TEST_F(PaneTest, APageDialogLeavesTheKeyboardFocusWhereTheUserHasIt)
         const std::vector<GtkWidget*> controls = Controls(Overlay());  // the view's dialog's among them
         ASSERT_FALSE(controls.empty());
         GtkWidget* control = controls.front();  // the name box, or the button OK
+        // On screen, where a click can reach it: on a slow machine the dialog
+        // may show a moment before it is laid out.
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(control) && gtk_widget_get_allocated_width(control) > 1; }, 5s));
         bool answered = false;  // the button OK, clicked, closes its dialog
         const gulong watch = g_signal_connect(control, "destroy", G_CALLBACK(+[](GtkWidget*, bool* gone) { *gone = true; }), &answered);
         Click(*Glib::wrap(control));
