@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "Settings.h"
-#include "platform/Shell.h"
+#include "Shell.h"
 
 TForm1* Form1;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/WebBrowser.h"
+#include "Form.h"
+#include "WebBrowser.h"
 
 // The main window: the two link texts, the option panel (which does nothing),
 // the address box with its enter button, and the browser pane below them.

@@ -1,5 +1,5 @@
 #include "Unit1.h"
-#include "platform/Application.h"
+#include "Application.h"
 
 int main()
 {

@@ -2,7 +2,7 @@
 
 #include "Loop.h"
 #include "TestEnvironment.h"
-#include "platform/Application.h"
+#include "Application.h"
 
 namespace {
 TestSite* site;

@@ -27,9 +27,9 @@
 #include "Stderr.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
-#include "platform/Application.h"
-#include "platform/EngineEnvironment.h"
-#include "platform/Messages.h"
+#include "Application.h"
+#include "EngineEnvironment.h"
+#include "Messages.h"
 
 using namespace std::chrono_literals;
 

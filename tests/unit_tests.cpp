@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Address.h"
-#include "platform/Scaling.h"
-#include "platform/ErrorBox.h"
-#include "platform/TextRules.h"
+#include "Address.h"
+#include "Scaling.h"
+#include "ErrorBox.h"
+#include "TextRules.h"
 
 namespace {
 

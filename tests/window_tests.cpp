@@ -22,10 +22,10 @@
 #include "Stderr.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
-#include "platform/Application.h"
-#include "platform/Messages.h"
-#include "platform/Scaling.h"
-#include "platform/Shell.h"
+#include "Application.h"
+#include "Messages.h"
+#include "Scaling.h"
+#include "Shell.h"
 
 using namespace std::chrono_literals;
 

@@ -6,7 +6,7 @@
 #include "Loop.h"
 #include "TestEnvironment.h"
 #include "Unit1.h"
-#include "platform/WebBrowser.h"
+#include "WebBrowser.h"
 
 // Whether the pane's engine is up and its page has finished loading.
 inline bool PaneSettled(const TCppWebBrowser& pane)

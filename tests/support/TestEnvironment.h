@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "RecordingBrowser.h"
-#include "platform/Form.h"
+#include "Form.h"
 #include "TestSite.h"
 
 // What every window test runs against: the local site and the recording

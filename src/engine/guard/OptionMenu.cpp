@@ -4,12 +4,9 @@
 #include <utility>
 
 #include "PageGuard.h"
+#include "PressLifetimes.h"
 
 namespace {
-
-// How long after the user's press a page's menu may still open: a busy page
-// answers a click late.
-constexpr gint64 PressLifetime = 2 * G_USEC_PER_SEC;
 
 constexpr char MenuKey[] = "korvane-option-menu";
 
@@ -84,6 +81,15 @@ GtkWidget* ItemList(WebKitOptionMenu* menu)
     return list;
 }
 
+// Escape closes the menu drawn as `drawn`, unanswered.
+gboolean OnMenuKey(GtkWidget*, GdkEventKey* key, GtkWidget* drawn)
+{
+    if (key->keyval != GDK_KEY_Escape)
+        return FALSE;
+    gtk_widget_destroy(drawn);
+    return TRUE;
+}
+
 // Draws `menu` over the page in `pane` (the view's overlay), by the page's
 // element at `element`, sized to its items and to the room there is.
 void ShowMenu(OptionMenu& menus, GtkOverlay* pane, WebKitOptionMenu* menu, const GdkRectangle& element)
@@ -96,12 +102,7 @@ void ShowMenu(OptionMenu& menus, GtkOverlay* pane, WebKitOptionMenu* menu, const
     g_signal_connect(menu, "close", G_CALLBACK(OnClosedByPage), drawn);
     GtkWidget* list = ItemList(menu);
     g_signal_connect(list, "row-activated", G_CALLBACK(OnChosen), drawn);
-    g_signal_connect(list, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, GtkWidget* drawn) -> gboolean {
-                         if (key->keyval != GDK_KEY_Escape)
-                             return FALSE;
-                         gtk_widget_destroy(drawn);
-                         return TRUE;
-                     }), drawn);
+    g_signal_connect(list, "key-press-event", G_CALLBACK(OnMenuKey), drawn);
     gtk_container_add(GTK_CONTAINER(drawn), list);
 
     GtkAllocation room;
@@ -163,7 +164,7 @@ gboolean OnReleaseBesideMenu(GtkWidget*, GdkEvent*, Guard* guard)
 gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle* element, Guard* guard)
 {
     OptionMenu& menus = guard->optionMenu;
-    const bool pressed = g_get_monotonic_time() - std::exchange(menus.pressedAt, 0) < PressLifetime;
+    const bool pressed = g_get_monotonic_time() - std::exchange(menus.pressedAt, 0) < MenuAfterPressUs;
     GtkOverlay* pane = PaneOverlay(view);
     if (!pressed || !pane || menus.drawn || guard->load.OnItsWay()) {
         // Closed once the engine has taken it as shown: closed while it is

@@ -43,6 +43,30 @@ void OnDialogAnswered(GtkWidget* drawn, bool ok)
     gtk_widget_destroy(drawn);
 }
 
+// Escape cancels the dialog drawn as `drawn`.
+gboolean OnDialogKey(GtkWidget* drawn, GdkEventKey* key, gpointer)
+{
+    if (key->keyval != GDK_KEY_Escape)
+        return FALSE;
+    OnDialogAnswered(drawn, false);
+    return TRUE;
+}
+
+void OnDialogEntryActivated(GtkEntry*, GtkWidget* drawn)
+{
+    OnDialogAnswered(drawn, true);
+}
+
+void OnDialogOkClicked(GtkButton*, GtkWidget* drawn)
+{
+    OnDialogAnswered(drawn, true);
+}
+
+void OnDialogCancelClicked(GtkButton*, GtkWidget* drawn)
+{
+    OnDialogAnswered(drawn, false);
+}
+
 // The page's dialog goes, answered or not; unanswered, an alert is dismissed,
 // a confirmation refused and a prompt cancelled.
 void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
@@ -66,12 +90,7 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_widget_set_name(drawn, "page-dialog");
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
     g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &dialogs);
-    g_signal_connect(drawn, "key-press-event", G_CALLBACK(+[](GtkWidget* drawn, GdkEventKey* key, gpointer) -> gboolean {
-                         if (key->keyval != GDK_KEY_Escape)
-                             return FALSE;
-                         OnDialogAnswered(drawn, false);
-                         return TRUE;
-                     }), nullptr);
+    g_signal_connect(drawn, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
@@ -103,8 +122,7 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         first = gtk_entry_new();
         gtk_entry_set_text(GTK_ENTRY(first), webkit_script_dialog_prompt_get_default_text(dialog));
-        g_signal_connect(first, "activate",
-                         G_CALLBACK(+[](GtkEntry*, GtkWidget* drawn) { OnDialogAnswered(drawn, true); }), drawn);
+        g_signal_connect(first, "activate", G_CALLBACK(OnDialogEntryActivated), drawn);
         g_object_set_data(G_OBJECT(drawn), EntryKey, first);
         gtk_container_add(GTK_CONTAINER(box), first);
     }
@@ -114,13 +132,11 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_container_add(GTK_CONTAINER(box), buttons);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT) {
         GtkWidget* cancel = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_Cancel"));
-        g_signal_connect(cancel, "clicked",
-                         G_CALLBACK(+[](GtkButton*, GtkWidget* drawn) { OnDialogAnswered(drawn, false); }), drawn);
+        g_signal_connect(cancel, "clicked", G_CALLBACK(OnDialogCancelClicked), drawn);
         gtk_container_add(GTK_CONTAINER(buttons), cancel);
     }
     GtkWidget* ok = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_OK"));
-    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, GtkWidget* drawn) { OnDialogAnswered(drawn, true); }),
-                     drawn);
+    g_signal_connect(ok, "clicked", G_CALLBACK(OnDialogOkClicked), drawn);
     gtk_container_add(GTK_CONTAINER(buttons), ok);
     dialogs.drawn = drawn;
     gtk_overlay_add_overlay(pane, drawn);

@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "Address.h"
+#include "CutOff.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
 #include "NoticePage.h"
 #include "PageGuard.h"
 #include "ProgressLine.h"
+#include "Site.h"
 
 namespace {
 
@@ -32,19 +34,6 @@ long HeaviestWebProcessMiB()
         if (process.web)
             heaviest = std::max(heaviest, process.footprintMiB);
     return heaviest;
-}
-
-// The site an address belongs to, as the engine divides pages among processes:
-// its scheme and registrable domain (the host itself for an address by number
-// or a name with no public suffix).
-std::string SiteOf(const char* uri)
-{
-    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-    if (!parsed)
-        return {};
-    const char* host = g_uri_get_host(parsed);
-    const char* domain = host ? soup_tld_get_base_domain(host, nullptr) : nullptr;
-    return std::string(g_uri_get_scheme(parsed)) + "://" + (domain ? domain : host ? host : "");
 }
 
 void Ping(Guard& guard);
@@ -117,7 +106,7 @@ void Load(Guard& guard, const char* uri)
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(guard.view);
-    if (shown && SiteOf(shown) == SiteOf(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
+    if (shown && SiteOfAddress(shown) == SiteOfAddress(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
         // left for one of the same site; a heavy one is left for a new process instead.
         load.phase = UserLoad::Phase::Replacing;
@@ -237,11 +226,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Guard* guard)
 {
-    // A load cancelled, or cut off by the next one, got no answer: what cut it
-    // off is the load on its way now. A file to save, which also cuts the load
-    // off, is its answer (Answered, from the desktop hand-off).
-    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
-        !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    // A load cut off got no answer. A file to save, which also ends the load,
+    // is its answer (Answered, from the desktop hand-off).
+    if (!CutOff(error))
         Answered(*guard);
     return FALSE;
 }

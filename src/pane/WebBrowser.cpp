@@ -14,7 +14,7 @@ TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Bui
 {
     // Like the engine's own control, the pane is as large as its extent at the screen's density.
     g_object_set_data(G_OBJECT(gobj()), SizeFollowsDensity, GINT_TO_POINTER(1));
-    waiting_ = WhenEngineUp([this](const WebEngine& engine) {
+    waiting_ = WhenEngineUp([this](const LoadedEngine& engine) {
         waiting_ = 0;
         AttachView(engine);
     });
@@ -26,7 +26,7 @@ TCppWebBrowser::~TCppWebBrowser()
         CancelWhenEngineUp(waiting_);
 }
 
-void TCppWebBrowser::AttachView(const WebEngine& engine)
+void TCppWebBrowser::AttachView(const LoadedEngine& engine)
 {
     engine_ = &engine;
     if (!engine.sandboxProblem.empty()) {

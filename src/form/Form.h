@@ -67,6 +67,9 @@ protected:
     }
 
 private:
+    // Closing the window hides it, which ends the program for its main window.
+    bool OnDeleteEvent(GdkEventAny*);
+
     Glib::RefPtr<Gtk::Builder> builder_;
     Gtk::Window* window_ = nullptr;
     bool scaled_ = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "CutOff.h"
 #include "EngineLimits.h"
 #include "PageGuard.h"
 
@@ -15,24 +16,6 @@ constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
 
 // Fetch's limit, which the engine keeps; it gives the error no code of its own.
 constexpr int RedirectLimit = 20;
-
-// What happened, in plain words, for `error` from the engine after `redirects` redirections.
-Notice Explained(const GError* error, int redirects)
-{
-    if (error->domain == G_RESOLVER_ERROR)
-        return {Messages::NameNotResolved};
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
-        return {Messages::ConnectionRefused};
-    if (error->domain == G_TLS_ERROR)
-        return {Messages::CertificateNotTrusted};
-    if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
-        return {Messages::TooManyRedirects};
-    // The engine's early connection to the server gives up after 10 s and
-    // cancels the page's request with it (see FailedLoads.h).
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        return {Messages::NoAnswer};
-    return {Messages::NotOpened};
-}
 
 gboolean OnNoAnswer(gpointer data)
 {
@@ -56,6 +39,23 @@ gboolean OnLoadAgain(gpointer data)
 }
 
 } // namespace
+
+Notice NoticeFor(const GError* error, int redirects)
+{
+    if (error->domain == G_RESOLVER_ERROR)
+        return {Messages::NameNotResolved};
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+        return {Messages::ConnectionRefused};
+    if (error->domain == G_TLS_ERROR)
+        return {Messages::CertificateNotTrusted};
+    if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
+        return {Messages::TooManyRedirects};
+    // The engine's early connection to the server gives up after 10 s and
+    // cancels the page's request with it (see FailedLoads.h).
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return {Messages::NoAnswer};
+    return {Messages::NotOpened};
+}
 
 LoadWatch::~LoadWatch()
 {
@@ -109,9 +109,7 @@ gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*
 {
     guard->loadWatch.Stop();
     // As the engine does: nothing for a load cancelled, or stopped for a file that went to the desktop.
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    if (CutOff(error) || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
     LoadWatch& watch = guard->loadWatch;
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
@@ -121,7 +119,7 @@ gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*
         watch.again = g_idle_add(OnLoadAgain, guard);
         return TRUE;
     }
-    Notice notice = Explained(error, watch.redirects);
+    Notice notice = NoticeFor(error, watch.redirects);
     notice.address = uri ? uri : "";
     notice.detail = error->message;
     ShowNotice(*guard, notice, {}, uri);

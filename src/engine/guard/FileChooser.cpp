@@ -6,6 +6,11 @@
 
 namespace {
 
+void OnChooserDestroyed(GtkWidget*, FileChooser* open)
+{
+    open->window = nullptr;
+}
+
 void OnChooserResponse(GtkDialog* chooser, int response, gpointer)
 {
     auto* request = static_cast<WebKitFileChooserRequest*>(g_object_steal_data(G_OBJECT(chooser), "request"));
@@ -77,7 +82,7 @@ gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
         g_object_unref(request);
     });
     g_signal_connect(chooser, "response", G_CALLBACK(OnChooserResponse), nullptr);
-    g_signal_connect(chooser, "destroy", G_CALLBACK(+[](GtkWidget*, FileChooser* open) { open->window = nullptr; }), &open);
+    g_signal_connect(chooser, "destroy", G_CALLBACK(OnChooserDestroyed), &open);
     open.window = chooser;
     gtk_widget_show(chooser);
     // Once shown: the chooser sets its own remembered size when it is mapped.

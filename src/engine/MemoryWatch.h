@@ -23,6 +23,10 @@ struct EngineProcess {
     long footprintMiB = 0;
 };
 
+// EngineProcess::footprintMiB, from the text of /proc/PID/status; a field
+// that is missing counts as none.
+long FootprintMiB(const char* status);
+
 // This program's web content and network processes, found from its own
 // processes down (the engine's sandbox sits between it and them), and nothing
 // else on the machine.

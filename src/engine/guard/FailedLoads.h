@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "NoticePage.h"
+
 struct Guard;
 
 // What the pane shows when its page cannot be loaded. Part of the engine module.
@@ -45,6 +47,10 @@ struct LoadWatch {
     std::string loadedAgain;  // an address loaded again after such a cancellation, until a page commits
     guint again = 0;          // the source that loads it again
 };
+
+// What happened, in plain words, for a load that failed with `error` from the
+// engine after `redirects` redirections.
+Notice NoticeFor(const GError* error, int redirects);
 
 void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
 void OnLoadWatchProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard);

@@ -100,7 +100,7 @@ void TApplication::Run()
     TForm* main = MainForm();
     if (!main || terminated_)
         return;
-    main->Window().signal_hide().connect([] { gtk_main_quit(); });
+    main->Window().signal_hide().connect(sigc::ptr_fun(gtk_main_quit));
     main->Show();
     gtk_main();
 }

@@ -7,13 +7,13 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/eventbox.h>
 
-struct WebEngine;
+struct LoadedEngine;
 typedef struct _WebKitWebView WebKitWebView;
 
 // The embedded browser pane: a GtkEventBox in the layout, which the engine's
 // web view fills once the engine is up (EngineLoader.h), in an overlay where the
 // page's dialogs are drawn over the page; what the view does is
-// the engine module's (WebEngine.h). The pane takes addresses from the start:
+// the engine module's (WebEngineModule.h). The pane takes addresses from the start:
 // those asked for before the engine is up are loaded once it is, in the order
 // asked (the engine module sees that each is requested), and the pane ends on
 // the last. Where the engine's sandbox cannot start, the pane shows a notice
@@ -34,9 +34,9 @@ public:
     WebKitWebView* View() const { return reinterpret_cast<WebKitWebView*>(view_); }
 
 private:
-    void AttachView(const WebEngine& engine);
+    void AttachView(const LoadedEngine& engine);
 
-    const WebEngine* engine_ = nullptr;
+    const LoadedEngine* engine_ = nullptr;
     GtkWidget* view_ = nullptr;
     unsigned waiting_ = 0;               // for the engine to come up
     std::vector<std::string> pending_;  // the addresses to load once it is

@@ -1,4 +1,4 @@
-#include "WebEngine.h"
+#include "WebEngineModule.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +27,17 @@ double VolumeBytes(const std::string& folder)
 double StorageRatio(unsigned mib, double volume)
 {
     return volume > 0 ? std::min(1.0, mib * 1048576.0 / volume) : -1.0;  // -1: the engine's default
+}
+
+// A file to save goes to the desktop's browser, which asks the user where,
+// when the user's own click in the pane asked for it.
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
+{
+    const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    webkit_download_cancel(download);
+    HandDownloadToDesktop(view, uri.c_str());
 }
 
 // One engine context for the program: every page's process in the engine's
@@ -71,15 +82,7 @@ WebKitWebContext* SharedContext()
         g_object_unref(storage);
         WatchEngineMemory();
 
-        // A file to save goes to the desktop's browser, which asks the user where,
-        // when the user's own click in the pane asked for it.
-        g_signal_connect(shared, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
-                             const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
-                             const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
-                             WebKitWebView* view = webkit_download_get_web_view(download);
-                             webkit_download_cancel(download);
-                             HandDownloadToDesktop(view, uri.c_str());
-                         }), nullptr);
+        g_signal_connect(shared, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
         return shared;
     }();
     return context;

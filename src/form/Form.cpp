@@ -190,10 +190,13 @@ TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) :
     }
     InstallKeyboardRules(window_->gobj(), std::move(tabOrder));
 
-    window_->signal_delete_event().connect([this](GdkEventAny*) {
-        window_->hide();
-        return true;
-    });
+    window_->signal_delete_event().connect(sigc::mem_fun(*this, &TForm::OnDeleteEvent));
+}
+
+bool TForm::OnDeleteEvent(GdkEventAny*)
+{
+    window_->hide();
+    return true;
 }
 
 TForm::~TForm()

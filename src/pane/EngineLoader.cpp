@@ -15,15 +15,15 @@
 #include "Exception.h"
 #include "Messages.h"
 #include "Sandbox.h"
-#include "WebEngine.h"
+#include "WebEngineModule.h"
 
 namespace {
 
 struct Loader {
     enum class State { Unloaded, Loading, Ready, Failed } state = State::Unloaded;
-    WebEngine engine{};
+    LoadedEngine engine{};
     unsigned last = 0;
-    std::map<unsigned, std::function<void(const WebEngine&)>> waiting;  // in the order asked
+    std::map<unsigned, std::function<void(const LoadedEngine&)>> waiting;  // in the order asked
 };
 
 // Never destroyed: panes owned by the application object, which outlives any
@@ -112,7 +112,7 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
 
 } // namespace
 
-unsigned WhenEngineUp(std::function<void(const WebEngine&)> up)
+unsigned WhenEngineUp(std::function<void(const LoadedEngine&)> up)
 {
     Loader& loader = TheLoader();
     switch (loader.state) {

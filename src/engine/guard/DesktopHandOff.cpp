@@ -3,13 +3,10 @@
 #include "Address.h"
 #include "CookieCap.h"
 #include "PageGuard.h"
+#include "PressLifetimes.h"
 #include "Shell.h"
 
 namespace {
-
-// How long a navigation the user started may still hand a file to save to the
-// desktop: a slow server answers a download link after the click.
-constexpr gint64 PressLifetime = 10 * G_USEC_PER_SEC;
 
 void OpenOnDesktop(const char* uri)
 {
@@ -27,7 +24,7 @@ bool IsPost(WebKitURIRequest* request)
 
 void HandOff::Approve(const std::string& uri)
 {
-    approvedUntil_ = g_get_monotonic_time() + PressLifetime;
+    approvedUntil_ = g_get_monotonic_time() + FileAfterPressUs;
     approvedUri_ = uri;
 }
 

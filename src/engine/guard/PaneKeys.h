@@ -14,6 +14,10 @@
 //   with the wheel, in a browser's steps from 30 % to 300 %. It holds for the
 //   pane, from page to page, until changed; it is not kept between runs.
 // These navigations pass the guard's rules like any other.
+// The zoom level one step in (`direction` > 0) or out from `now`, kept within
+// the steps, or 100 % (0). A level between two steps goes to the next one.
+double NextZoomLevel(double now, int direction);
+
 gboolean OnHistoryKey(GtkWidget* view, GdkEventKey* key, gpointer);
 gboolean OnKeyPressAfterPage(GtkWidget* view, GdkEventKey* key, gpointer);
 gboolean OnBackForwardButton(GtkWidget* view, GdkEventButton* button, gpointer);

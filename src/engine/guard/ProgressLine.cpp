@@ -7,6 +7,12 @@ namespace {
 constexpr char LineKey[] = "korvane-progress-line";
 
 // The view's line, made the first time it is needed; null where the view is in no overlay.
+// The view forgets its line when the line goes.
+void OnLineDestroyed(GtkWidget*, GObject* view)
+{
+    g_object_set_data(view, LineKey, nullptr);
+}
+
 GtkWidget* Line(WebKitWebView* view)
 {
     if (auto* line = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), LineKey)))
@@ -23,9 +29,7 @@ GtkWidget* Line(WebKitWebView* view)
     gtk_overlay_set_overlay_pass_through(overlay, line, TRUE);
     // The overlay owns it; the view forgets it when it goes.
     g_object_set_data(G_OBJECT(view), LineKey, line);
-    g_signal_connect_object(line, "destroy", G_CALLBACK(+[](GtkWidget*, GObject* view) {
-                                g_object_set_data(view, LineKey, nullptr);
-                            }), view, G_CONNECT_DEFAULT);
+    g_signal_connect_object(line, "destroy", G_CALLBACK(OnLineDestroyed), view, G_CONNECT_DEFAULT);
     return line;
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "Site.h"
+
 namespace {
 
 constexpr size_t CookiesPerSite = 180;
@@ -52,25 +54,16 @@ void Capped()
     LetWaitingGo();
 }
 
-// The site a cookie belongs to: the registrable domain of its domain, or the
-// host itself (an address, localhost).
-std::string SiteOf(SoupCookie* cookie)
-{
-    const char* domain = soup_cookie_get_domain(cookie);
-    if (domain[0] == '.')
-        ++domain;
-    const char* base = soup_tld_get_base_domain(domain, nullptr);
-    return base ? base : domain;
-}
-
 void OnCookiesRead(GObject* source, GAsyncResult* result, gpointer)
 {
     Cap& cap = TheCap();
     GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     // The engine lists each site's cookies oldest first (a test holds it to that).
     std::map<std::string, std::vector<SoupCookie*>> bySite;
-    for (GList* cookie = all; cookie; cookie = cookie->next)
-        bySite[SiteOf(static_cast<SoupCookie*>(cookie->data))].push_back(static_cast<SoupCookie*>(cookie->data));
+    for (GList* item = all; item; item = item->next) {
+        auto* cookie = static_cast<SoupCookie*>(item->data);
+        bySite[SiteOfHost(soup_cookie_get_domain(cookie))].push_back(cookie);
+    }
     cap.deleting = 1;  // until all are asked for
     for (const auto& [site, cookies] : bySite)
         for (size_t i = 0; i + CookiesPerSite < cookies.size(); ++i) {
@@ -107,12 +100,17 @@ void Recheck()
         Check();
 }
 
+void OnCookiesChanged(WebKitCookieManager*, gpointer)
+{
+    Recheck();
+}
+
 } // namespace
 
 void CapCookies(WebKitCookieManager* cookies)
 {
     TheCap().cookies = cookies;
-    g_signal_connect(cookies, "changed", G_CALLBACK(+[](WebKitCookieManager*, gpointer) { Recheck(); }), nullptr);
+    g_signal_connect(cookies, "changed", G_CALLBACK(OnCookiesChanged), nullptr);
 }
 
 void WhenCookiesCapped(std::function<void()> then)

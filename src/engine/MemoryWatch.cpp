@@ -27,16 +27,6 @@ const gint64 IntervalUs =
 // How often they are looked for anew even when nothing seems to have changed.
 constexpr gint64 FindIntervalUs = 10 * G_USEC_PER_SEC;
 
-// EngineProcess::footprintMiB, from the text of /proc/PID/status.
-long FootprintMiB(const char* status)
-{
-    long kib = 0;
-    for (const char* field : {"RssAnon:", "RssShmem:", "VmSwap:"})
-        if (const char* line = strstr(status, field))
-            kib += strtol(line + strlen(field), nullptr, 10);
-    return kib / 1024;
-}
-
 // Adds the engine's processes under `pid` to `found`, from the kernel's list of
 // each of its threads' children. The engine's processes start none of their own.
 void AddEngineProcesses(const std::string& pid, std::vector<EngineProcess>& found)
@@ -185,6 +175,15 @@ gpointer WatchThread(gpointer)
 }
 
 } // namespace
+
+long FootprintMiB(const char* status)
+{
+    long kib = 0;
+    for (const char* field : {"RssAnon:", "RssShmem:", "VmSwap:"})
+        if (const char* line = strstr(status, field))
+            kib += strtol(line + strlen(field), nullptr, 10);
+    return kib / 1024;
+}
 
 std::vector<EngineProcess> EngineProcesses()
 {

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-// The web engine module (WebEngine.h), loaded once for the whole program.
+// The web engine module (WebEngineModule.h), loaded once for the whole program.
 // Its file is looked for at once; the module itself is mapped on a worker
 // thread once the main loop is idle, after the first window is shown and drawn.
 // When it cannot be loaded, every window goes, the error box says why and the
@@ -14,7 +14,7 @@
 // The module's entry points, and whether pages can be shown at all: where the
 // engine's sandbox cannot start (Sandbox.h), `sandboxProblem` holds bubblewrap's
 // message and no view is to be made.
-struct WebEngine {
+struct LoadedEngine {
     GtkWidget* (*newView)();
     void (*loadUri)(GtkWidget* view, const char* uri);
     std::string sandboxProblem;
@@ -25,7 +25,7 @@ struct WebEngine {
 // (returning a number for CancelWhenEngineUp). `up` never runs when the engine
 // cannot be loaded. Throws Exception, before anything is shown, when the
 // module's file is missing.
-unsigned WhenEngineUp(std::function<void(const WebEngine&)> up);
+unsigned WhenEngineUp(std::function<void(const LoadedEngine&)> up);
 
 // Forgets a `WhenEngineUp` whose caller no longer waits.
 void CancelWhenEngineUp(unsigned waiting);

@@ -8,22 +8,25 @@ namespace {
 // A browser's zoom steps.
 constexpr std::array<double, 14> ZoomSteps = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.2, 1.33, 1.5, 1.7, 2.0, 2.4, 3.0};
 
-// Zooms the view one step in (`direction` > 0) or out, or back to 100 % (0).
 void Zoom(WebKitWebView* view, int direction)
 {
-    const double now = webkit_web_view_get_zoom_level(view);
-    double next = 1.0;
-    if (direction > 0) {
-        const auto above = std::find_if(ZoomSteps.begin(), ZoomSteps.end(), [now](double step) { return step > now + 0.001; });
-        next = above != ZoomSteps.end() ? *above : ZoomSteps.back();
-    } else if (direction < 0) {
-        const auto below = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [now](double step) { return step < now - 0.001; });
-        next = below != ZoomSteps.rend() ? *below : ZoomSteps.front();
-    }
-    webkit_web_view_set_zoom_level(view, next);
+    webkit_web_view_set_zoom_level(view, NextZoomLevel(webkit_web_view_get_zoom_level(view), direction));
 }
 
 } // namespace
+
+double NextZoomLevel(double now, int direction)
+{
+    if (direction > 0) {
+        const auto above = std::find_if(ZoomSteps.begin(), ZoomSteps.end(), [now](double step) { return step > now + 0.001; });
+        return above != ZoomSteps.end() ? *above : ZoomSteps.back();
+    }
+    if (direction < 0) {
+        const auto below = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(), [now](double step) { return step < now - 0.001; });
+        return below != ZoomSteps.rend() ? *below : ZoomSteps.front();
+    }
+    return 1.0;
+}
 
 gboolean OnHistoryKey(GtkWidget* widget, GdkEventKey* key, gpointer)
 {

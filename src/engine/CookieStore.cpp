@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 #include "EngineEnvironment.h"
-#include "WebEngine.h"
+#include "WebEngineModule.h"
 
 namespace {
 

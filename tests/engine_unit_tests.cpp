@@ -1,0 +1,153 @@
+// The engine module's rules that need no view: what a site is, which notice a
+// failed load gets, the notice page's filling, the zoom steps and the memory a
+// process holds.
+#include <gtest/gtest.h>
+
+#include <libsoup/soup.h>
+
+#include "CutOff.h"
+#include "FailedLoads.h"
+#include "MemoryWatch.h"
+#include "NoticePage.h"
+#include "PaneKeys.h"
+#include "Site.h"
+
+namespace {
+
+TEST(Site, IsTheRegistrableDomainOrTheHostItself)
+{
+    const struct {
+        const char* host;
+        const char* site;
+    } cases[] = {
+        {"www.example.co.uk", "example.co.uk"},
+        {"a.b.example.com", "example.com"},
+        {".example.com", "example.com"},  // a cookie's domain
+        {"example.com", "example.com"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"localhost", "localhost"},
+        {"intranet", "intranet"},  // no public suffix
+        {"co.uk", "co.uk"},        // a public suffix itself
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SiteOfHost(c.host), c.site) << c.host;
+}
+
+// Two addresses of one site share a page process; the scheme is part of it, the port is not.
+TEST(Site, OfTwoAddressesIsTheSameAsTheEngineSeesIt)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"https://www.example.co.uk/a", "https://shop.example.co.uk/b?c", true},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", true},
+        {"http://example.com/", "https://example.com/", false},
+        {"https://example.com/", "https://example.org/", false},
+        {"https://a.example.co.uk/", "https://b.co.uk/", false},
+        {"http://localhost/", "http://127.0.0.1/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SiteOfAddress(c.first) == SiteOfAddress(c.second), c.same) << c.first << " " << c.second;
+    for (const char* none : {static_cast<const char*>(nullptr), "", "not an address"})
+        EXPECT_EQ(SiteOfAddress(none), "") << (none ? none : "null");
+}
+
+TEST(FailedLoad, SaysWhatHappenedInPlainWords)
+{
+    const struct {
+        GQuark domain;
+        int code;
+        int redirects;
+        const Message& says;
+    } cases[] = {
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, 0, Messages::NameNotResolved},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, 0, Messages::NameNotResolved},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, 0, Messages::ConnectionRefused},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 0, Messages::CertificateNotTrusted},
+        {SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS, 3, Messages::TooManyRedirects},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 20, Messages::TooManyRedirects},  // fetch's limit
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 19, Messages::NotOpened},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, 0, Messages::NoAnswer},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, 0, Messages::NoAnswer},  // the early connection gave up
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, 0, Messages::NotOpened},
+    };
+    for (const auto& c : cases) {
+        g_autoptr(GError) error = g_error_new_literal(c.domain, c.code, "engine's words");
+        SCOPED_TRACE(std::string(g_quark_to_string(c.domain)) + " " + std::to_string(c.code));
+        const Notice notice = NoticeFor(error, c.redirects);
+        EXPECT_EQ(notice.text.chinese, c.says.chinese);
+        EXPECT_EQ(notice.text.english, c.says.english);
+    }
+}
+
+// A load cancelled or replaced by the next one is neither a failure nor an
+// answer; a load that became a file to save, or failed, is not cut off.
+TEST(FailedLoad, OnlyACancelledOrReplacedLoadIsCutOff)
+{
+    const struct {
+        GQuark domain;
+        int code;
+        bool cutOff;
+    } cases[] = {
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, true},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, true},
+        {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, false},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, false},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, false},  // the engine's own, explained to the user
+    };
+    for (const auto& c : cases) {
+        g_autoptr(GError) error = g_error_new_literal(c.domain, c.code, "");
+        EXPECT_EQ(CutOff(error), c.cutOff) << g_quark_to_string(c.domain) << " " << c.code;
+    }
+}
+
+// What is filled in is text, never markup, and never taken for a mark of the template.
+TEST(NoticePage, FillsInItsTextsAsText)
+{
+    const Notice notice{{"<b>粗</b> {english}", "a & b"}, "http://x/?a=<script>alert(1)</script>", "\"quoted\" {detail}"};
+    const std::string page = NoticePage(notice);
+    for (const char* shown : {"&lt;b&gt;粗&lt;/b&gt; {english}", "a &amp; b", "http://x/?a=&lt;script&gt;alert(1)&lt;/script&gt;",
+                              "&quot;quoted&quot; {detail}"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\nin\n" << page;
+    for (const char* markup : {"<b>", "<script>", "{chinese}", "{address}"})
+        EXPECT_EQ(page.find(markup), std::string::npos) << markup << "\nin\n" << page;
+    EXPECT_LT(page.find("粗"), page.find("a &amp; b")) << "the window's language first";
+}
+
+TEST(Zoom, GoesByABrowsersStepsWithinTheirEnds)
+{
+    const struct {
+        double now;
+        int direction;
+        double next;
+    } cases[] = {
+        {1.0, 1, 1.1}, {1.0, -1, 0.9}, {1.2, 1, 1.33}, {1.33, 1, 1.5}, {0.67, -1, 0.5},
+        {3.0, 1, 3.0}, {0.3, -1, 0.3},      // the ends hold
+        {1.05, 1, 1.1}, {1.05, -1, 1.0},    // between two steps
+        {5.0, -1, 3.0}, {0.1, 1, 0.3},      // outside them
+        {2.4, 0, 1.0}, {0.5, 0, 1.0},       // back to 100 %
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(NextZoomLevel(c.now, c.direction), c.next) << c.now << " " << c.direction;
+}
+
+TEST(MemoryWatch, CountsAProcesssOwnMemoryAndSwap)
+{
+    const struct {
+        const char* status;
+        long mib;
+    } cases[] = {
+        {"Name:\tWebKitWebProces\nVmRSS:\t 900000 kB\nRssAnon:\t 2048 kB\nRssFile:\t 500000 kB\nRssShmem:\t 1024 kB\n"
+         "VmSwap:\t 1024 kB\n", 4},  // the files it maps are not its own
+        {"RssAnon:\t 1535 kB\n", 1},
+        {"RssAnon:\t 3145728 kB\nRssShmem:\t 0 kB\nVmSwap:\t 0 kB\n", 3072},
+        {"Name:\tkthreadd\n", 0},  // a kernel thread has none of these
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FootprintMiB(c.status), c.mib) << c.status;
+}
+
+} // namespace
