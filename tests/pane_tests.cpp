@@ -548,7 +548,8 @@ TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
         static_cast<Menus*>(data)->offered = Actions(WEBKIT_CONTEXT_MENU(g_value_get_object(&values[1])));
         return TRUE;
     }, &menus, nullptr);
-    const gulong watch = g_signal_connect(View(), "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, Menus* seen) {
+    // Connected after the pane's own handler, which sees it first.
+    const gulong watch = g_signal_connect_after(View(), "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, Menus* seen) {
                                               seen->shown = Actions(menu);
                                               return TRUE;  // not shown
                                           }),

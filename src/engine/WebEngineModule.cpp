@@ -11,7 +11,7 @@
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
-#include "PageGuard.h"
+#include "PaneView.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
     const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
     WebKitWebView* view = webkit_download_get_web_view(download);
     webkit_download_cancel(download);
-    HandDownloadToDesktop(view, uri.c_str());
+    if (KORVANE_IS_PANE_VIEW(view))
+        HandDownloadToDesktop(KORVANE_PANE_VIEW(view), uri.c_str());
 }
 
 // One engine context for the program: every page's process in the engine's
@@ -129,12 +130,12 @@ void StylePane()
     (void)done;
 }
 
-// The engine's view, made in a function that does nothing else: the engine
-// keeps a few blocks of each view it makes (some 200 bytes) for good, and the
-// leak check names them by this function (tests/sanitizers/lsan.supp).
+// The pane's view (PaneView.h), made in a function that does nothing else:
+// the engine keeps a few blocks of each view it makes (some 200 bytes) for
+// good, and the leak check names them by this function (tests/sanitizers/lsan.supp).
 [[gnu::noinline]] GtkWidget* NewEngineView(WebKitWebContext* context)
 {
-    return webkit_web_view_new_with_context(context);
+    return GTK_WIDGET(g_object_new(KORVANE_TYPE_PANE_VIEW, "web-context", context, nullptr));
 }
 
 } // namespace
@@ -153,11 +154,10 @@ GtkWidget* korvane_web_view_new()
     // A page never takes the screen: no fullscreen, for elements or videos.
     webkit_settings_set_enable_fullscreen(settings, FALSE);
     StylePane();
-    GuardPage(WEBKIT_WEB_VIEW(view));
     return view;
 }
 
 void korvane_web_view_load_uri(GtkWidget* view, const char* uri)
 {
-    LoadForUser(WEBKIT_WEB_VIEW(view), uri);
+    LoadForUser(KORVANE_PANE_VIEW(view), uri);
 }

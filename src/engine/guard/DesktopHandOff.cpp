@@ -2,7 +2,6 @@
 
 #include "Address.h"
 #include "CookieCap.h"
-#include "PageGuard.h"
 #include "PressLifetimes.h"
 #include "Shell.h"
 
@@ -36,17 +35,15 @@ bool HandOff::TakeApproval()
     return approved;
 }
 
-void HandDownloadToDesktop(WebKitWebView* view, const char* uri)
+void HandOff::HandDownload(const char* uri)
 {
-    Guard* guard = view ? FindGuard(view) : nullptr;
-    if (guard && guard->handOff.TakeApproval())
+    if (TakeApproval())
         OpenOnDesktop(uri);
 }
 
-gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        Guard* guard)
+PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                             HandOff& handOff)
 {
-    HandOff& handOff = guard->handOff;
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
@@ -59,7 +56,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
             webkit_policy_decision_use(decision);
             g_object_unref(decision);
         });
-        return TRUE;
+        return {true};
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         WebKitNavigationAction* action =
@@ -70,7 +67,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
             webkit_web_view_load_request(view, request);
         else if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
             OpenOnDesktop(webkit_uri_request_get_uri(request));
-        return TRUE;
+        return {true};
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -83,31 +80,30 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
         if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) {
             if (handOff.ApprovedUri() == webkit_uri_request_get_uri(request))
                 handOff.TakeApproval();  // the user's navigation is shown here
-            return FALSE;
+            return {};
         }
         // A file to save: never saved here; a GET the user asked for goes to the desktop's browser.
         webkit_policy_decision_ignore(decision);
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response))
-            Answered(*guard);  // the page stays; the user's address has its answer
-        if (IsPost(request))
-            ShowNotice(*guard, {Messages::FileForForm});
-        else if (handOff.TakeApproval())
+        // The page stays; a file for the top-level load is the user's address answered.
+        const PolicyOutcome outcome{true, static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(response)),
+                                    IsPost(request)};
+        if (!outcome.fileForForm && handOff.TakeApproval())
             OpenOnDesktop(webkit_uri_request_get_uri(request));
-        return TRUE;
+        return outcome;
     }
     default:
-        return FALSE;
+        return {};
     }
 }
 
-GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, Guard* guard)
+GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff)
 {
-    if (webkit_navigation_action_is_user_gesture(action) && guard->handOff.TakePress())
+    if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
         OpenOnDesktop(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;  // no window of the program's own
 }
 
-gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer)
+void OnContextMenu(WebKitContextMenu* menu)
 {
     g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* item = items; item; item = item->next) {
@@ -127,5 +123,4 @@ gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
             break;
         }
     }
-    return FALSE;
 }

@@ -5,8 +5,6 @@
 
 #include <webkit2/webkit2.h>
 
-struct Guard;
-
 // What reaches the desktop from the pane. Part of the engine module.
 //
 // The desktop's browser gets an address from the pane only for a user's press
@@ -34,18 +32,27 @@ public:
 
     const std::string& ApprovedUri() const { return approvedUri_; }
 
+    // Hands `uri` to the desktop's browser when it answers a navigation the
+    // user started and no earlier file took that press; for downloads.
+    void HandDownload(const char* uri);
+
 private:
     bool pressed_ = false;  // a press in the pane that has not yet reached the desktop
     gint64 approvedUntil_ = 0;
     std::string approvedUri_;
 };
 
-// Hands `uri` to the desktop's browser when it answers a navigation the user
-// started in `view` and no earlier file took that press; for downloads.
-void HandDownloadToDesktop(WebKitWebView* view, const char* uri);
+// What the pane's policy decision left for the user's load: a file to save
+// that answered the top-level load, and one that answered a form (which the
+// desktop's browser could not send again).
+struct PolicyOutcome {
+    bool decided = false;      // the decision is made; otherwise the engine's
+    bool answeredLoad = false;
+    bool fileForForm = false;
+};
 
-gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        Guard* guard);
-GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, Guard* guard);
-gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
-                       gpointer);
+PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                             HandOff& handOff);
+GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff);
+// Takes out of the menu what would save a file or open a window.
+void OnContextMenu(WebKitContextMenu* menu);

@@ -5,7 +5,7 @@
 
 #include "CutOff.h"
 #include "EngineLimits.h"
-#include "PageGuard.h"
+#include "UserLoad.h"
 
 namespace {
 
@@ -16,27 +16,6 @@ constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
 
 // Fetch's limit, which the engine keeps; it gives the error no code of its own.
 constexpr int RedirectLimit = 20;
-
-gboolean OnNoAnswer(gpointer data)
-{
-    Guard& guard = *static_cast<Guard*>(data);
-    guard.loadWatch.timer = 0;
-    if (!webkit_web_view_is_loading(guard.view))
-        return G_SOURCE_REMOVE;
-    const std::string address = guard.loadWatch.address;
-    webkit_web_view_stop_loading(guard.view);
-    ShowNotice(guard, {Messages::NoAnswerWithin(AnswerLimitS), address}, {}, address.c_str());
-    return G_SOURCE_REMOVE;
-}
-
-gboolean OnLoadAgain(gpointer data)
-{
-    Guard& guard = *static_cast<Guard*>(data);
-    guard.loadWatch.again = 0;
-    if (!webkit_web_view_is_loading(guard.view))  // nothing else asked for since
-        webkit_web_view_load_uri(guard.view, guard.loadWatch.loadedAgain.c_str());
-    return G_SOURCE_REMOVE;
-}
 
 } // namespace
 
@@ -60,68 +39,82 @@ Notice NoticeFor(const GError* error, int redirects)
 LoadWatch::~LoadWatch()
 {
     Stop();
-    if (again)
-        g_source_remove(again);
+    if (again_)
+        g_source_remove(again_);
 }
 
 void LoadWatch::Stop()
 {
-    if (timer)
-        g_source_remove(std::exchange(timer, 0));
+    if (timer_)
+        g_source_remove(std::exchange(timer_, 0));
 }
 
-void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
+gboolean LoadWatch::OnNoAnswer(gpointer data)
 {
-    LoadWatch& watch = guard->loadWatch;
+    LoadWatch& watch = *static_cast<LoadWatch*>(data);
+    watch.timer_ = 0;
+    if (!webkit_web_view_is_loading(watch.view_))
+        return G_SOURCE_REMOVE;
+    const std::string address = watch.address_;
+    webkit_web_view_stop_loading(watch.view_);
+    watch.load_.ShowNotice({Messages::NoAnswerWithin(AnswerLimitS), address}, {}, address.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+gboolean LoadWatch::OnLoadAgain(gpointer data)
+{
+    LoadWatch& watch = *static_cast<LoadWatch*>(data);
+    watch.again_ = 0;
+    if (!webkit_web_view_is_loading(watch.view_))  // nothing else asked for since
+        webkit_web_view_load_uri(watch.view_, watch.loadedAgain_.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
+{
     switch (event) {
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_REDIRECTED: {
         // A redirection is an answer; the next server gets its own time.
-        watch.redirects = event == WEBKIT_LOAD_STARTED ? 0 : watch.redirects + 1;
+        redirects_ = event == WEBKIT_LOAD_STARTED ? 0 : redirects_ + 1;
         if (event == WEBKIT_LOAD_STARTED)
-            watch.startedAt = g_get_monotonic_time();
+            startedAt_ = g_get_monotonic_time();
         // The user's own address while it is on its way: the view may still
         // name the page before it then, as after its process was replaced.
-        const char* uri = webkit_web_view_get_uri(view);
-        watch.address = guard->load.OnItsWay() ? guard->load.address : uri ? uri : "";
-        watch.Stop();
-        watch.timer = g_timeout_add_seconds(AnswerLimitS, OnNoAnswer, guard);
+        const char* uri = webkit_web_view_get_uri(view_);
+        address_ = load_.OnItsWay() ? load_.Address() : uri ? uri : "";
+        Stop();
+        timer_ = g_timeout_add_seconds(AnswerLimitS, OnNoAnswer, this);
         break;
     }
     case WEBKIT_LOAD_COMMITTED:
-        watch.Stop();
-        watch.loadedAgain.clear();
+        Stop();
+        loadedAgain_.clear();
         break;
     case WEBKIT_LOAD_FINISHED:
         // That of a load the next one cancelled may come after the next one started.
-        if (!webkit_web_view_is_loading(view))
-            watch.Stop();
+        if (!webkit_web_view_is_loading(view_))
+            Stop();
         break;
     }
 }
 
-void OnLoadWatchProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, Guard* guard)
+bool LoadWatch::OnLoadFailed(const gchar* uri, const GError* error)
 {
-    guard->loadWatch.Stop();
-}
-
-gboolean OnLoadFailedNotice(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, Guard* guard)
-{
-    guard->loadWatch.Stop();
+    Stop();
     // As the engine does: nothing for a load cancelled, or stopped for a file that went to the desktop.
     if (CutOff(error) || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-        return FALSE;
-    LoadWatch& watch = guard->loadWatch;
+        return false;
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
-        g_get_monotonic_time() - watch.startedAt < CancelledEarlyUs && watch.loadedAgain != uri && !watch.again) {
+        g_get_monotonic_time() - startedAt_ < CancelledEarlyUs && loadedAgain_ != uri && !again_) {
         // From the main loop, once the engine is done with this load.
-        watch.loadedAgain = uri;
-        watch.again = g_idle_add(OnLoadAgain, guard);
-        return TRUE;
+        loadedAgain_ = uri;
+        again_ = g_idle_add(OnLoadAgain, this);
+        return true;
     }
-    Notice notice = NoticeFor(error, watch.redirects);
+    Notice notice = NoticeFor(error, redirects_);
     notice.address = uri ? uri : "";
     notice.detail = error->message;
-    ShowNotice(*guard, notice, {}, uri);
-    return TRUE;
+    load_.ShowNotice(notice, {}, uri);
+    return true;
 }

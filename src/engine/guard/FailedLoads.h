@@ -6,7 +6,7 @@
 
 #include "NoticePage.h"
 
-struct Guard;
+class UserLoad;
 
 // What the pane shows when its page cannot be loaded. Part of the engine module.
 // - A top-level load that fails shows the pane's notice instead of the engine's
@@ -31,27 +31,37 @@ struct Guard;
 //
 // What the pane knows of the top-level load under way: the time its server has
 // left to answer, and the redirections it has followed.
-struct LoadWatch {
-    LoadWatch() = default;
+class LoadWatch {
+public:
+    // For the pane's `view`, whose user's address is `load`.
+    LoadWatch(WebKitWebView* view, UserLoad& load) : view_(view), load_(load) {}
     ~LoadWatch();
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
 
-    // Stops the wait for an answer.
+    // Stops the wait for an answer: the load has one, or its process ended.
     void Stop();
 
-    guint timer = 0;
-    int redirects = 0;
-    std::string address;      // where the load is going
-    gint64 startedAt = 0;     // when it started
-    std::string loadedAgain;  // an address loaded again after such a cancellation, until a page commits
-    guint again = 0;          // the source that loads it again
+    // The view's events, in the pane's order.
+    void OnLoadChanged(WebKitLoadEvent event);
+    // Shows the notice for a failed load, and says whether it did: nothing for
+    // a load cut off, or one that became a file to save.
+    bool OnLoadFailed(const gchar* uri, const GError* error);
+
+private:
+    static gboolean OnNoAnswer(gpointer data);
+    static gboolean OnLoadAgain(gpointer data);
+
+    WebKitWebView* view_;
+    UserLoad& load_;
+    guint timer_ = 0;
+    int redirects_ = 0;
+    std::string address_;      // where the load is going
+    gint64 startedAt_ = 0;     // when it started
+    std::string loadedAgain_;  // an address loaded again after such a cancellation, until a page commits
+    guint again_ = 0;          // the source that loads it again
 };
 
 // What happened, in plain words, for a load that failed with `error` from the
 // engine after `redirects` redirections.
 Notice NoticeFor(const GError* error, int redirects);
-
-void OnLoadWatchLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
-void OnLoadWatchProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard);
-gboolean OnLoadFailedNotice(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);

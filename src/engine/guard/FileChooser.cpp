@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "PageGuard.h"
+#include "PaneOverlay.h"
 
 namespace {
 
@@ -58,9 +58,8 @@ void FileChooser::Cancel()
         gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
 }
 
-gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, Guard* guard)
+gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, FileChooser& open)
 {
-    FileChooser& open = guard->chooser;
     if (open.window) {
         webkit_file_chooser_request_cancel(request);
         return TRUE;

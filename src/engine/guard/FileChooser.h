@@ -2,8 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-struct Guard;
-
 // A page's file chooser. Part of the engine module. It is a window of its own
 // over the middle of the pane, one at a time, that leaves the main window
 // usable; it offers local files only, and goes with the page and when the
@@ -20,4 +18,4 @@ struct FileChooser {
     GtkWidget* window = nullptr;
 };
 
-gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, Guard* guard);
+gboolean OnRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, FileChooser& open);

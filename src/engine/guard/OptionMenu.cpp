@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "PageGuard.h"
+#include "PaneOverlay.h"
 #include "PressLifetimes.h"
 
 namespace {
@@ -149,24 +149,23 @@ void OptionMenu::Close()
         gtk_widget_destroy(drawn);
 }
 
-gboolean OnReleaseBesideMenu(GtkWidget*, GdkEvent*, Guard* guard)
+void OnReleaseBesideMenu(OptionMenu& menus)
 {
     // Once the view has handled it, which stops its emission.
-    if (GtkWidget* drawn = guard->optionMenu.drawn)
+    if (GtkWidget* drawn = menus.drawn)
         g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer list) {
             if (gtk_widget_get_parent(GTK_WIDGET(list)))  // still open
                 gtk_widget_grab_focus(GTK_WIDGET(list));
             return G_SOURCE_REMOVE;
         }, g_object_ref(gtk_bin_get_child(GTK_BIN(drawn))), g_object_unref);
-    return FALSE;
 }
 
-gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle* element, Guard* guard)
+gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectangle* element, OptionMenu& menus,
+                          bool userLoadOnItsWay)
 {
-    OptionMenu& menus = guard->optionMenu;
     const bool pressed = g_get_monotonic_time() - std::exchange(menus.pressedAt, 0) < MenuAfterPressUs;
     GtkOverlay* pane = PaneOverlay(view);
-    if (!pressed || !pane || menus.drawn || guard->load.OnItsWay()) {
+    if (!pressed || !pane || menus.drawn || userLoadOnItsWay) {
         // Closed once the engine has taken it as shown: closed while it is
         // being shown, the engine would keep it as open for good.
         g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer menu) {

@@ -2,8 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-struct Guard;
-
 // A page's option menu: the list of a <select>. Part of the engine module.
 //
 // - It opens only for the user's own press in the pane (a button or a key),
@@ -32,6 +30,9 @@ struct OptionMenu {
     GtkWidget* drawn = nullptr; // the open menu, over the page
 };
 
-gboolean OnReleaseBesideMenu(GtkWidget* view, GdkEvent* event, Guard* guard);
-gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* rectangle,
-                          Guard* guard);
+// A release of the button in the page, beside the menu, once the view has had it.
+void OnReleaseBesideMenu(OptionMenu& menus);
+// Shows the page's menu for the user's press, or closes it; never while the
+// user's address is on its way (`userLoadOnItsWay`).
+gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectangle* element, OptionMenu& menus,
+                          bool userLoadOnItsWay);

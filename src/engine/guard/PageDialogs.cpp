@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "PageGuard.h"
+#include "PaneOverlay.h"
 
 namespace {
 
@@ -201,12 +201,11 @@ void PageDialogs::NewPage()
     shown = 0;
 }
 
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard)
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay)
 {
-    PageDialogs& dialogs = guard->dialogs;
     // A page never holds the user back from leaving it.
     if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ||
-        guard->load.OnItsWay() || dialogs.shown >= DialogsPerPress)
+        userLoadOnItsWay || dialogs.shown >= DialogsPerPress)
         return AnswerUnseen(dialog);
     GtkOverlay* pane = PaneOverlay(view);
     if (!pane || dialogs.drawn)  // nowhere to show it, or one shows already
@@ -216,13 +215,12 @@ gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* 
     return TRUE;
 }
 
-gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Guard* guard)
+void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs)
 {
-    guard->dialogs.asking.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
-    return FALSE;
+    dialogs.asking.push_back(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
 }
 
-void OnHierarchyChanged(GtkWidget* view, GtkWidget*, gpointer)
+void OnHierarchyChanged(GtkWidget* view)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(view);
     if (GTK_IS_WINDOW(toplevel) && !g_object_get_data(G_OBJECT(view), "korvane-focus-window")) {

@@ -4,8 +4,6 @@
 
 #include <webkit2/webkit2.h>
 
-struct Guard;
-
 // The dialogs a page shows in the pane. Part of the engine module.
 //
 // - A page's dialog (alert, confirmation, prompt) is drawn over the page, in
@@ -40,7 +38,10 @@ struct PageDialogs {
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };
 
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, Guard* guard);
-gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, Guard* guard);
+// Shows the page's dialog, or answers it unseen; never while the user's
+// address is on its way (`userLoadOnItsWay`).
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay);
+// Keeps the request, which the engine then shows in its own dialog.
+void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs);
 // Sets the focus guard up once the view is in a window.
-void OnHierarchyChanged(GtkWidget* view, GtkWidget* previous, gpointer);
+void OnHierarchyChanged(GtkWidget* view);

@@ -28,7 +28,7 @@ double NextZoomLevel(double now, int direction)
     return 1.0;
 }
 
-gboolean OnHistoryKey(GtkWidget* widget, GdkEventKey* key, gpointer)
+gboolean OnHistoryKey(GtkWidget* widget, GdkEventKey* key)
 {
     auto* view = WEBKIT_WEB_VIEW(widget);
     if ((key->state & gtk_accelerator_get_default_mod_mask()) != GDK_MOD1_MASK)
@@ -44,7 +44,7 @@ gboolean OnHistoryKey(GtkWidget* widget, GdkEventKey* key, gpointer)
     return TRUE;
 }
 
-gboolean OnKeyPressAfterPage(GtkWidget* widget, GdkEventKey* key, gpointer)
+gboolean OnKeyPressAfterPage(GtkWidget* widget, GdkEventKey* key)
 {
     auto* view = WEBKIT_WEB_VIEW(widget);
     const guint held = key->state & gtk_accelerator_get_default_mod_mask();
@@ -89,7 +89,7 @@ gboolean OnKeyPressAfterPage(GtkWidget* widget, GdkEventKey* key, gpointer)
     }
 }
 
-gboolean OnBackForwardButton(GtkWidget* widget, GdkEventButton* button, gpointer)
+gboolean OnBackForwardButton(GtkWidget* widget, GdkEventButton* button)
 {
     auto* view = WEBKIT_WEB_VIEW(widget);
     if (button->type != GDK_BUTTON_PRESS)
@@ -101,7 +101,7 @@ gboolean OnBackForwardButton(GtkWidget* widget, GdkEventButton* button, gpointer
     return button->button == 8 || button->button == 9;
 }
 
-gboolean OnZoomScroll(GtkWidget* widget, GdkEventScroll* scroll, gpointer)
+gboolean OnZoomScroll(GtkWidget* widget, GdkEventScroll* scroll, double& pending)
 {
     if ((scroll->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK)
         return FALSE;
@@ -113,7 +113,6 @@ gboolean OnZoomScroll(GtkWidget* widget, GdkEventScroll* scroll, gpointer)
         direction = -1;
     else if (gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(scroll), &dx, &dy)) {
         // A touchpad's smooth scroll comes in small parts: a step for each whole one.
-        static double pending = 0;
         pending += dy;
         if (pending <= -1 || pending >= 1) {
             direction = pending < 0 ? 1 : -1;

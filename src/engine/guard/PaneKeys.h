@@ -18,7 +18,9 @@
 // the steps, or 100 % (0). A level between two steps goes to the next one.
 double NextZoomLevel(double now, int direction);
 
-gboolean OnHistoryKey(GtkWidget* view, GdkEventKey* key, gpointer);
-gboolean OnKeyPressAfterPage(GtkWidget* view, GdkEventKey* key, gpointer);
-gboolean OnBackForwardButton(GtkWidget* view, GdkEventButton* button, gpointer);
-gboolean OnZoomScroll(GtkWidget* view, GdkEventScroll* scroll, gpointer);
+// Each says whether it has dealt with the event.
+gboolean OnHistoryKey(GtkWidget* view, GdkEventKey* key);
+gboolean OnKeyPressAfterPage(GtkWidget* view, GdkEventKey* key);
+gboolean OnBackForwardButton(GtkWidget* view, GdkEventButton* button);
+// `pending` keeps a touchpad's scroll that is not yet a whole step, for the view.
+gboolean OnZoomScroll(GtkWidget* view, GdkEventScroll* scroll, double& pending);

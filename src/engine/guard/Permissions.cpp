@@ -1,11 +1,11 @@
 #include "Permissions.h"
 
-gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer)
+gboolean OnPrint(WebKitPrintOperation*)
 {
     return TRUE;
 }
 
-gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
+gboolean OnPermissionRequest(WebKitPermissionRequest* request)
 {
     // The engine grants a pointer lock when nobody answers; the pointer must stay the user's.
     if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request))

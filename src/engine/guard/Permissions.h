@@ -5,5 +5,6 @@
 // What a page may not have. Part of the engine module. A page cannot print or
 // lock the pointer; it cannot go fullscreen either, which the view's settings
 // leave out (WebEngineModule.cpp). Other permissions are the engine's to refuse.
-gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer);
-gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer);
+// Each says whether it has dealt with the request; the engine deals with the rest.
+gboolean OnPrint(WebKitPrintOperation* operation);
+gboolean OnPermissionRequest(WebKitPermissionRequest* request);

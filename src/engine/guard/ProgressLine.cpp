@@ -1,6 +1,6 @@
 #include "ProgressLine.h"
 
-#include "PageGuard.h"
+#include "PaneOverlay.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void ShowProgressLine(WebKitWebView* view)
         ShowLine(view, line);
 }
 
-void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 {
     GtkWidget* line = Line(view);
     if (!line)
@@ -63,7 +63,7 @@ void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
         gtk_widget_hide(line);
 }
 
-void OnEstimatedProgress(WebKitWebView* view, GParamSpec*, gpointer)
+void OnEstimatedProgress(WebKitWebView* view)
 {
     GtkWidget* line = Line(view);
     if (!line || !gtk_widget_get_visible(line))
@@ -76,7 +76,7 @@ void OnEstimatedProgress(WebKitWebView* view, GParamSpec*, gpointer)
         ShowLine(view, line);
 }
 
-void OnProgressProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
+void OnProgressProcessEnded(WebKitWebView* view)
 {
     if (GtkWidget* line = Line(view))
         gtk_widget_hide(line);

@@ -14,7 +14,7 @@
 // waits for this program: a line first shown then would stop the window, and
 // the load with it, for up to half a second.
 void ShowProgressLine(WebKitWebView* view);
-void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer);
-void OnEstimatedProgress(WebKitWebView* view, GParamSpec*, gpointer);
+void OnProgressLoadChanged(WebKitWebView* view, WebKitLoadEvent event);
+void OnEstimatedProgress(WebKitWebView* view);
 // A page process that ends mid-load ends its load without a word: the line goes too.
-void OnProgressProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
+void OnProgressProcessEnded(WebKitWebView* view);

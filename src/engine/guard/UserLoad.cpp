@@ -5,10 +5,9 @@
 
 #include "Address.h"
 #include "CutOff.h"
+#include "DesktopHandOff.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
-#include "NoticePage.h"
-#include "PageGuard.h"
 #include "ProgressLine.h"
 #include "Site.h"
 
@@ -36,38 +35,67 @@ long HeaviestWebProcessMiB()
     return heaviest;
 }
 
-void Ping(Guard& guard);
+// A question to the page's process, and whose it is.
+struct Question {
+    UserLoad* load;
+    GCancellable* cancellable;
+};
 
-void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data)
+} // namespace
+
+UserLoad::UserLoad(WebKitWebView* view, HandOff& handOff, ClosePageShows closePageShows)
+    : view_(view), handOff_(handOff), closePageShows_(std::move(closePageShows))
 {
-    auto* question = static_cast<GCancellable*>(data);
+}
+
+UserLoad::~UserLoad()
+{
+    StopWatching();
+    if (turn_)
+        g_source_remove(turn_);
+}
+
+void UserLoad::StopWatching()
+{
+    if (pingTimer_)
+        g_source_remove(std::exchange(pingTimer_, 0));
+    if (ping_) {
+        g_cancellable_cancel(ping_);
+        g_object_unref(std::exchange(ping_, nullptr));
+    }
+}
+
+void UserLoad::OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data)
+{
+    auto* question = static_cast<Question*>(data);
     if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
         g_object_unref(reply);
     // Answered, with a reply or an error: the process is alive. A question
-    // withdrawn meanwhile says nothing; the view outlives its questions.
-    Guard* guard = FindGuard(WEBKIT_WEB_VIEW(view));
-    if (guard && !g_cancellable_is_cancelled(question) && guard->load.ping == question) {
-        g_clear_object(&guard->load.ping);
-        guard->load.answering = true;
+    // withdrawn meanwhile says nothing. The view, and so its load, outlives its
+    // questions.
+    UserLoad& load = *question->load;
+    if (!g_cancellable_is_cancelled(question->cancellable) && load.ping_ == question->cancellable) {
+        g_clear_object(&load.ping_);
+        load.answering_ = true;
     }
-    g_object_unref(question);
+    g_object_unref(question->cancellable);
+    delete question;
 }
 
-gboolean OnPingTimer(gpointer data)
+gboolean UserLoad::OnPingTimer(gpointer data)
 {
-    Guard& guard = *static_cast<Guard*>(data);
-    UserLoad& load = guard.load;
-    if (!load.ping) {
-        Ping(guard);
+    UserLoad& load = *static_cast<UserLoad*>(data);
+    if (!load.ping_) {
+        load.Ping();
         return G_SOURCE_CONTINUE;
     }
-    if (!load.answering && g_get_monotonic_time() - load.watchedSince < LaunchLimit)
+    if (!load.answering_ && g_get_monotonic_time() - load.watchedSince_ < LaunchLimit)
         return G_SOURCE_CONTINUE;  // still starting, as far as anyone can tell
     // No answer since the last question: end the process; OnWebProcessTerminated
     // loads the user's address in a new one.
-    load.pingTimer = 0;
+    load.pingTimer_ = 0;
     load.StopWatching();
-    webkit_web_view_terminate_web_process(guard.view);
+    webkit_web_view_terminate_web_process(load.view_);
     return G_SOURCE_REMOVE;
 }
 
@@ -75,197 +103,169 @@ gboolean OnPingTimer(gpointer data)
 // answers it as unhandled once the process has dealt with the messages before
 // it, the user's load among them. No script runs for it, in the page's process
 // or in this one.
-void Ping(Guard& guard)
+void UserLoad::Ping()
 {
-    guard.load.ping = g_cancellable_new();
-    webkit_web_view_send_message_to_page(guard.view, webkit_user_message_new("korvane-ping", nullptr), guard.load.ping,
-                                         OnPingAnswered, g_object_ref(guard.load.ping));
+    ping_ = g_cancellable_new();
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new("korvane-ping", nullptr), ping_, OnPingAnswered,
+                                         new Question{this, G_CANCELLABLE(g_object_ref(ping_))});
 }
 
 // Loads the user's address and watches that the process answers until it arrives.
-void LoadAndWatch(Guard& guard, const char* uri)
+void UserLoad::LoadAndWatch()
 {
-    webkit_web_view_load_uri(guard.view, uri);
-    ShowProgressLine(guard.view);
-    guard.load.StopWatching();
-    guard.load.watchedSince = g_get_monotonic_time();
-    Ping(guard);
-    guard.load.pingTimer = g_timeout_add(PingIntervalMs, OnPingTimer, &guard);
+    webkit_web_view_load_uri(view_, address_.c_str());
+    ShowProgressLine(view_);
+    StopWatching();
+    watchedSince_ = g_get_monotonic_time();
+    Ping();
+    pingTimer_ = g_timeout_add(PingIntervalMs, OnPingTimer, this);
 }
 
-// Loads `uri` for the user (see LoadForUser).
-void Load(Guard& guard, const char* uri)
+// Loads `uri` for the user, for the first time or `again` after its process was ended.
+void UserLoad::Load(const std::string& uri, bool again)
 {
-    UserLoad& load = guard.load;
-    load.phase = UserLoad::Phase::Loading;
-    load.address = uri;
-    load.retried = false;
+    phase_ = Phase::Loading;
+    address_ = uri;
+    again_ = again;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
-    guard.handOff.Approve(uri);
-    guard.ClosePageShows(false);
+    handOff_.Approve(uri);
+    closePageShows_(false);
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
-    const char* shown = webkit_web_view_get_uri(guard.view);
-    if (shown && SiteOfAddress(shown) == SiteOfAddress(uri) && HeaviestWebProcessMiB() > HeavyPageMiB) {
+    const char* shown = webkit_web_view_get_uri(view_);
+    if (shown && SiteOfAddress(shown) == SiteOfAddress(uri.c_str()) && HeaviestWebProcessMiB() > HeavyPageMiB) {
         // The engine keeps a page's memory in its process after the page is
         // left for one of the same site; a heavy one is left for a new process instead.
-        load.phase = UserLoad::Phase::Replacing;
-        webkit_web_view_terminate_web_process(guard.view);
+        phase_ = Phase::Replacing;
+        webkit_web_view_terminate_web_process(view_);
         return;
     }
-    LoadAndWatch(guard, uri);
+    LoadAndWatch();
 }
 
-void NextInLine(Guard& guard);
+gboolean UserLoad::OnTurn(gpointer data)
+{
+    auto& load = *static_cast<UserLoad*>(data);
+    load.turn_ = 0;
+    load.NextInLine();
+    return G_SOURCE_REMOVE;
+}
 
 // The first address in line loads after `delayMs`, from the main loop.
-void NextTurnIn(Guard& guard, guint delayMs)
+void UserLoad::NextTurnIn(guint delayMs)
 {
-    if (guard.load.turn)
-        g_source_remove(guard.load.turn);
-    guard.load.turn = g_timeout_add(delayMs, [](gpointer data) -> gboolean {
-        auto& guard = *static_cast<Guard*>(data);
-        guard.load.turn = 0;
-        NextInLine(guard);
-        return G_SOURCE_REMOVE;
-    }, &guard);
+    if (turn_)
+        g_source_remove(turn_);
+    turn_ = g_timeout_add(delayMs, OnTurn, this);
 }
 
-void NextInLine(Guard& guard)
+void UserLoad::NextInLine()
 {
-    std::deque<std::string>& line = guard.load.line;
-    if (line.empty())
+    if (line_.empty())
         return;
-    const std::string uri = std::move(line.front());
-    line.pop_front();
-    Load(guard, uri.c_str());
-    if (!line.empty())
-        NextTurnIn(guard, TurnLimitMs);
+    const std::string uri = std::move(line_.front());
+    line_.pop_front();
+    Load(uri);
+    if (!line_.empty())
+        NextTurnIn(TurnLimitMs);
 }
 
-} // namespace
-
-void Answered(Guard& guard)
+void UserLoad::Answered()
 {
-    if (guard.load.OnItsWay())
-        guard.load.phase = UserLoad::Phase::Idle;
-    guard.load.StopWatching();
-    if (guard.load.line.empty())
-        guard.load.started = true;
-    else
-        NextTurnIn(guard, 0);
-}
-
-UserLoad::~UserLoad()
-{
+    if (OnItsWay())
+        phase_ = Phase::Idle;
     StopWatching();
-    if (turn)
-        g_source_remove(turn);
+    if (line_.empty())
+        started_ = true;
+    else
+        NextTurnIn(0);
 }
 
-void UserLoad::StopWatching()
+void UserLoad::LoadForUser(const char* uri)
 {
-    if (pingTimer)
-        g_source_remove(std::exchange(pingTimer, 0));
-    if (ping) {
-        g_cancellable_cancel(ping);
-        g_object_unref(std::exchange(ping, nullptr));
-    }
-}
-
-void LoadForUser(WebKitWebView* view, const char* uri)
-{
-    Guard& guard = *FindGuard(view);
-    UserLoad& load = guard.load;
-    if (load.started && load.line.empty()) {
-        Load(guard, uri);
+    if (started_ && line_.empty()) {
+        Load(uri);
         return;
     }
-    load.line.emplace_back(uri);
-    if (load.turn)
+    line_.emplace_back(uri);
+    if (turn_)
         return;  // the line is moving
-    if (!load.OnItsWay())
-        NextInLine(guard);
+    if (!OnItsWay())
+        NextInLine();
     else
-        NextTurnIn(guard, TurnLimitMs);
+        NextTurnIn(TurnLimitMs);
 }
 
-void ShowNotice(Guard& guard, const Notice& notice, std::string then, const char* showsAs)
+void UserLoad::ShowNotice(const Notice& notice, std::string then, const char* showsAs)
 {
     const std::string page = NoticePage(notice);
-    guard.load.StopWatching();  // nothing is on its way but the notice
-    guard.load.phase = UserLoad::Phase::Notice;
-    guard.load.address = std::move(then);
-    webkit_web_view_load_alternate_html(guard.view, page.c_str(), showsAs && *showsAs ? showsAs : "about:blank", nullptr);
+    StopWatching();  // nothing is on its way but the notice
+    phase_ = Phase::Notice;
+    address_ = std::move(then);
+    webkit_web_view_load_alternate_html(view_, page.c_str(), showsAs && *showsAs ? showsAs : "about:blank", nullptr);
 }
 
-void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard)
+void UserLoad::OnLoadChanged(WebKitLoadEvent event)
 {
-    using Phase = UserLoad::Phase;
-    UserLoad& load = guard->load;
     if (event == WEBKIT_LOAD_COMMITTED) {
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
         // commit while the user's address is on its way: one the user left at
         // once, or a page's own.
-        const bool refused = load.OnItsWay() && IsOnRefusedPort(load.address) &&
-                             g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
-        if (load.phase == Phase::Notice)
-            load.phase = load.address.empty() ? Phase::Idle : Phase::NoticeShown;
-        Answered(*guard);
-        guard->handOff.TakeApproval();  // spent on this page, or on nothing
-        guard->ClosePageShows(true);
+        const bool refused = OnItsWay() && IsOnRefusedPort(address_) &&
+                             g_strcmp0(webkit_web_view_get_uri(view_), "about:blank") == 0;
+        if (phase_ == Phase::Notice)
+            phase_ = address_.empty() ? Phase::Idle : Phase::NoticeShown;
+        Answered();
+        handOff_.TakeApproval();  // spent on this page, or on nothing
+        closePageShows_(true);
         if (refused)
-            ShowNotice(*guard, {Messages::RefusedPort, load.address});
-    } else if (event == WEBKIT_LOAD_FINISHED && load.phase == Phase::NoticeShown && load.line.empty()) {
+            ShowNotice({Messages::RefusedPort, address_});
+    } else if (event == WEBKIT_LOAD_FINISHED && phase_ == Phase::NoticeShown && line_.empty()) {
         // The notice is up; now the address the user asked for, unless others wait.
-        Load(*guard, std::string(load.address).c_str());
-        load.retried = true;
+        Load(std::string(address_), true);
     }
 }
 
-gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Guard* guard)
+void UserLoad::OnLoadFailed(const GError* error)
 {
     // A load cut off got no answer. A file to save, which also ends the load,
     // is its answer (Answered, from the desktop hand-off).
     if (!CutOff(error))
-        Answered(*guard);
-    return FALSE;
+        Answered();
 }
 
-void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, Guard* guard)
+void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 {
-    using Phase = UserLoad::Phase;
-    UserLoad& load = guard->load;
-    load.StopWatching();
-    load.answering = false;  // the next process starts anew
-    guard->ClosePageShows(true);
+    StopWatching();
+    answering_ = false;  // the next process starts anew
+    closePageShows_(true);
     const bool byProgram = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
-    switch (load.phase) {
+    switch (phase_) {
     case Phase::Notice:
         if (reason != WEBKIT_WEB_PROCESS_CRASHED)
             break;
         // The notice's own process ended as it started.
-        load.phase = Phase::Idle;
-        load.address.clear();
+        phase_ = Phase::Idle;
+        address_.clear();
         g_printerr("%s: the web engine's page process ended as it started\n", g_get_prgname());
         return;
     case Phase::Replacing:
         if (!byProgram)
             break;
-        load.phase = Phase::Loading;
-        LoadAndWatch(*guard, load.address.c_str());
+        phase_ = Phase::Loading;
+        LoadAndWatch();
         return;
     case Phase::Loading:
         if (!byProgram)
             break;
         // Loaded again once, in a new process; a page that hangs again keeps the notice.
-        ShowNotice(*guard, {Messages::PageHung}, load.retried ? std::string() : load.address);
+        ShowNotice({Messages::PageHung}, again_ ? std::string() : address_);
         return;
     default:
         break;
     }
     // An address waiting for the notice still loads after the new one.
-    const bool waiting = load.phase == Phase::Notice || load.phase == Phase::NoticeShown;
-    ShowNotice(*guard, {Messages::PageEnded}, waiting ? load.address : std::string());
+    const bool waiting = phase_ == Phase::Notice || phase_ == Phase::NoticeShown;
+    ShowNotice({Messages::PageEnded}, waiting ? address_ : std::string());
 }

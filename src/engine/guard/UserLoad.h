@@ -1,19 +1,20 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
 #include "NoticePage.h"
 
-struct Guard;
+class HandOff;
 
 // The user's own address, which always wins. Part of the engine module.
 //
-// - It closes the page's dialog, its requests for a password (from the page or
-//   its frames), its file chooser and its option menu, and answers a leave-page
-//   prompt with "leave" (PageDialogs.h, FileChooser.h, OptionMenu.h).
+// - It closes what the page shows over the pane: its dialog, its requests for a
+//   password (from the page or its frames), its file chooser and its option
+//   menu, and answers a leave-page prompt with "leave".
 // - While it is on its way, the page's process is asked now and then whether it
 //   still answers. One that does not is ended, the pane says so and loads the
 //   address again, once, in a new process.
@@ -24,12 +25,46 @@ struct Guard;
 //   process ends as it starts, the pane waits for the user's next address.
 // - An address on a port browsers never reach gets a notice in place of the
 //   engine's empty page.
-struct UserLoad {
-    UserLoad() = default;
+// - At first, while the engine's processes are still starting, each address
+//   waits for the one before it to arrive (commit or fail), or three seconds:
+//   loaded at once, it would cut the one before off before its request was
+//   sent. Once one has arrived with none waiting after it, addresses load at
+//   once, as in a browser.
+class UserLoad {
+public:
+    // What the page shows over the pane goes; for a new page (true), its
+    // dialogs are counted anew.
+    using ClosePageShows = std::function<void(bool newPage)>;
+
+    // For the pane's `view`. The user's address may turn out to be a file to
+    // save, which `handOff` then lets reach the desktop.
+    UserLoad(WebKitWebView* view, HandOff& handOff, ClosePageShows closePageShows);
     ~UserLoad();
     UserLoad(const UserLoad&) = delete;
     UserLoad& operator=(const UserLoad&) = delete;
 
+    // Loads `uri` in the view's top-level frame for the user (see above).
+    void LoadForUser(const char* uri);
+
+    // Shows the pane's own notice in place of a page (NoticePage.h), as the
+    // page at `showsAs` (about:blank when null or empty); `then`, if not empty,
+    // is the user's address to load again once it is up.
+    void ShowNotice(const Notice& notice, std::string then = {}, const char* showsAs = nullptr);
+
+    // The user's address has its answer (a page, a failure, a file to save): it
+    // is no longer watched, and the next one in line may go.
+    void Answered();
+
+    // Whether the user's address is on its way, and which it is.
+    bool OnItsWay() const { return phase_ == Phase::Loading || phase_ == Phase::Replacing; }
+    const std::string& Address() const { return address_; }
+
+    // The view's events, in the pane's order.
+    void OnLoadChanged(WebKitLoadEvent event);
+    void OnLoadFailed(const GError* error);
+    void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+
+private:
     // Where the user's address stands. The moves between phases:
     //   any --LoadForUser-->                          Loading (Replacing to leave a heavy page)
     //   Replacing --the program ended the process-->  Loading
@@ -45,47 +80,36 @@ struct UserLoad {
     //                                                   crash the same way, and so on.
     enum class Phase {
         Idle,         // nothing of the user's on its way
-        Loading,      // `address` is on its way, and its process watched
-        Replacing,    // the process is being ended, to load `address` in a new one
-        Notice,       // the pane's notice is on its way; then `address`, if any, loads again
-        NoticeShown,  // the notice is there; `address` loads again once it has finished loading
+        Loading,      // `address_` is on its way, and its process watched
+        Replacing,    // the process is being ended, to load `address_` in a new one
+        Notice,       // the pane's notice is on its way; then `address_`, if any, loads again
+        NoticeShown,  // the notice is there; `address_` loads again once it has finished loading
     };
 
-    // Whether the user's address is on its way.
-    bool OnItsWay() const { return phase == Phase::Loading || phase == Phase::Replacing; }
-
-    // Stops asking the page's process whether it answers.
+    void Load(const std::string& uri, bool again = false);
+    void LoadAndWatch();
     void StopWatching();
+    void Ping();
+    void NextTurnIn(guint delayMs);
+    void NextInLine();
+    static void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data);
+    static gboolean OnPingTimer(gpointer data);
+    static gboolean OnTurn(gpointer data);
 
-    Phase phase = Phase::Idle;
-    std::string address;   // the user's address, in the phases that say so
-    bool retried = false;  // `address` was loaded again after its process was ended
-    guint pingTimer = 0;
-    GCancellable* ping = nullptr;  // the question in flight, null once answered
-    gint64 watchedSince = 0;       // when the user's address was loaded
-    bool answering = false;        // the web process has answered a question
-    bool started = false;          // the user's first addresses have all arrived
-    std::deque<std::string> line;  // the user's addresses waiting for the one before them
-    guint turn = 0;                // the source that loads the first of them
+    WebKitWebView* view_;
+    HandOff& handOff_;
+    ClosePageShows closePageShows_;
+
+    Phase phase_ = Phase::Idle;
+    std::string address_;   // the user's address, in the phases that say so
+    bool again_ = false;    // `address_` is loaded again after its process was ended
+    // Whether the process answers while the address is on its way.
+    guint pingTimer_ = 0;
+    GCancellable* ping_ = nullptr;  // the question in flight, null once answered
+    gint64 watchedSince_ = 0;       // when the user's address was loaded
+    bool answering_ = false;        // the web process has answered a question
+    // The first addresses, in line.
+    bool started_ = false;          // the user's first addresses have all arrived
+    std::deque<std::string> line_;  // the user's addresses waiting for the one before them
+    guint turn_ = 0;                // the source that loads the first of them
 };
-
-// Loads `uri` in the view's top-level frame for the user (see above). At
-// first, while the engine's processes are still starting, each address waits
-// for the one before it to arrive (commit or fail), or three seconds: loaded at
-// once, it would cut the one before off before its request was sent. Once one
-// has arrived with none waiting after it, addresses load at once, as in a
-// browser.
-void LoadForUser(WebKitWebView* view, const char* uri);
-
-// Shows the pane's own notice in place of a page (NoticePage.h), as the page at
-// `showsAs` (about:blank when null or empty); `then`, if not empty, is the
-// user's address to load again once it is up.
-void ShowNotice(Guard& guard, const Notice& notice, std::string then = {}, const char* showsAs = nullptr);
-
-// The user's address has its answer (a page, a failure, a file to save): it is
-// no longer watched, and the next one in line may go.
-void Answered(Guard& guard);
-
-void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Guard* guard);
-gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, Guard* guard);
-void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, Guard* guard);

@@ -12,7 +12,7 @@
 // - Every page runs in the engine's sandbox, in a process for its site alone
 //   (the program checks first that the sandbox can start: Sandbox.h).
 // - A page stays inside the pane, reaches the desktop only on the user's press,
-//   and never holds back the user's next address (PageGuard.h).
+//   and never holds back the user's next address (guard/PaneView.h).
 // - On a machine without a GPU, pages are drawn by the engine's CPU painter
 //   instead of GL compositing on a software rasterizer.
 // - Cookies and the cache persist in $XDG_DATA_HOME and $XDG_CACHE_HOME, in a
@@ -37,6 +37,6 @@ extern "C" {
 [[gnu::visibility("default")]] char* korvane_heal_cookie_store();
 
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.
-// The first addresses wait their turn (LoadForUser in UserLoad.h).
+// The first addresses wait their turn (UserLoad.h).
 [[gnu::visibility("default")]] void korvane_web_view_load_uri(GtkWidget* view, const char* uri);
 }

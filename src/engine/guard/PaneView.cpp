@@ -1,0 +1,270 @@
+#include "PaneView.h"
+
+#include "DesktopHandOff.h"
+#include "FailedLoads.h"
+#include "FileChooser.h"
+#include "OptionMenu.h"
+#include "PageDialogs.h"
+#include "PaneKeys.h"
+#include "Permissions.h"
+#include "ProgressLine.h"
+#include "UserLoad.h"
+
+namespace {
+
+// What the pane knows of its page, one part for each concern.
+struct Parts {
+    explicit Parts(WebKitWebView* view)
+        : load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load)
+    {
+    }
+
+    // What the page shows over the pane goes: its dialogs, its file chooser,
+    // its option menu. For a new page, its dialogs are counted anew.
+    void ClosePageShows(bool newPage)
+    {
+        if (newPage)
+            dialogs.NewPage();
+        else
+            dialogs.CloseAll();
+        chooser.Cancel();
+        optionMenu.Close();
+    }
+
+    HandOff handOff;
+    PageDialogs dialogs;
+    FileChooser chooser;
+    OptionMenu optionMenu;
+    UserLoad load;
+    LoadWatch loadWatch;
+    double zoomScroll = 0;  // a touchpad's scroll with Ctrl, not yet a whole zoom step
+};
+
+} // namespace
+
+struct _KorvanePaneView {
+    WebKitWebView parent_instance;
+    Parts* parts;
+};
+
+G_DEFINE_TYPE(KorvanePaneView, korvane_pane_view, WEBKIT_TYPE_WEB_VIEW)
+
+namespace {
+
+Parts& PartsOf(gpointer view)
+{
+    return *KORVANE_PANE_VIEW(view)->parts;
+}
+
+// The engine's own class handlers, which the pane's hand on to.
+WebKitWebViewClass* Engine()
+{
+    return WEBKIT_WEB_VIEW_CLASS(korvane_pane_view_parent_class);
+}
+
+GtkWidgetClass* EngineWidget()
+{
+    return GTK_WIDGET_CLASS(korvane_pane_view_parent_class);
+}
+
+// The user's own press in the pane, of a mouse button or a key: what a page
+// may do only after one.
+void UserPress(Parts& parts)
+{
+    parts.handOff.Press();
+    parts.dialogs.Press();
+    parts.optionMenu.Press();
+}
+
+// A button counts for the desktop first, then for the browser control.
+gboolean ButtonPress(GtkWidget* view, GdkEventButton* button)
+{
+    UserPress(PartsOf(view));
+    if (OnBackForwardButton(view, button))
+        return TRUE;
+    return EngineWidget()->button_press_event && EngineWidget()->button_press_event(view, button);
+}
+
+gboolean ButtonRelease(GtkWidget* view, GdkEventButton* button)
+{
+    OnReleaseBesideMenu(PartsOf(view).optionMenu);
+    return EngineWidget()->button_release_event && EngineWidget()->button_release_event(view, button);
+}
+
+// A key counts for the desktop first; the history keys go before the page, the
+// browser control's others to what the page leaves.
+gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
+{
+    UserPress(PartsOf(view));
+    if (OnHistoryKey(view, key))
+        return TRUE;
+    if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key))
+        return TRUE;
+    return OnKeyPressAfterPage(view, key);
+}
+
+gboolean Scroll(GtkWidget* view, GdkEventScroll* scroll)
+{
+    if (OnZoomScroll(view, scroll, PartsOf(view).zoomScroll))
+        return TRUE;
+    return EngineWidget()->scroll_event && EngineWidget()->scroll_event(view, scroll);
+}
+
+void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
+{
+    OnHierarchyChanged(view);
+    if (EngineWidget()->hierarchy_changed)
+        EngineWidget()->hierarchy_changed(view, previous);
+}
+
+void Notify(GObject* view, GParamSpec* property)
+{
+    if (g_str_equal(property->name, "estimated-load-progress"))
+        OnEstimatedProgress(WEBKIT_WEB_VIEW(view));
+    if (G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify)
+        G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify(view, property);
+}
+
+// What reaches the desktop; a file to save answers the user's address.
+gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    Parts& parts = PartsOf(view);
+    const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.handOff);
+    if (outcome.answeredLoad)
+        parts.load.Answered();
+    if (outcome.fileForForm)
+        parts.load.ShowNotice({Messages::FileForForm});
+    return outcome.decided || (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
+}
+
+GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
+{
+    return OnCreate(action, PartsOf(view).handOff);
+}
+
+gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
+{
+    OnContextMenu(menu);
+    return Engine()->context_menu && Engine()->context_menu(view, menu, event, hit);
+}
+
+// What the page shows.
+gboolean ScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog)
+{
+    Parts& parts = PartsOf(view);
+    return OnScriptDialog(view, dialog, parts.dialogs, parts.load.OnItsWay()) ||
+           (Engine()->script_dialog && Engine()->script_dialog(view, dialog));
+}
+
+gboolean Authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request)
+{
+    OnAuthenticate(request, PartsOf(view).dialogs);
+    return Engine()->authenticate && Engine()->authenticate(view, request);  // the engine's dialog, in the pane
+}
+
+gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)
+{
+    return OnRunFileChooser(view, request, PartsOf(view).chooser) ||
+           (Engine()->run_file_chooser && Engine()->run_file_chooser(view, request));
+}
+
+gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* element)
+{
+    Parts& parts = PartsOf(view);
+    return OnShowOptionMenu(view, menu, element, parts.optionMenu, parts.load.OnItsWay()) ||
+           (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
+}
+
+// What it may not have.
+gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
+{
+    return OnPrint(operation) || (Engine()->print && Engine()->print(view, operation));
+}
+
+gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)
+{
+    return OnPermissionRequest(request) || (Engine()->permission_request && Engine()->permission_request(view, request));
+}
+
+// The top-level load: first the user's address, which decides what the pane
+// shows next; then the wait for the server's answer, which reads it; then the
+// sign of loading.
+void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
+{
+    Parts& parts = PartsOf(view);
+    parts.load.OnLoadChanged(event);
+    parts.loadWatch.OnLoadChanged(event);
+    OnProgressLoadChanged(view, event);
+    if (Engine()->load_changed)
+        Engine()->load_changed(view, event);
+}
+
+// A failed load is the user's address answered, unless it was only cut off;
+// the pane's notice says why, in place of the engine's page.
+gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri, GError* error)
+{
+    Parts& parts = PartsOf(view);
+    parts.load.OnLoadFailed(error);
+    return parts.loadWatch.OnLoadFailed(uri, error) ||
+           (Engine()->load_failed && Engine()->load_failed(view, event, uri, error));
+}
+
+void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
+{
+    Parts& parts = PartsOf(view);
+    parts.load.OnWebProcessTerminated(reason);
+    parts.loadWatch.Stop();
+    OnProgressProcessEnded(view);
+    if (Engine()->web_process_terminated)
+        Engine()->web_process_terminated(view, reason);
+}
+
+void Finalize(GObject* view)
+{
+    delete KORVANE_PANE_VIEW(view)->parts;
+    G_OBJECT_CLASS(korvane_pane_view_parent_class)->finalize(view);
+}
+
+} // namespace
+
+static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
+{
+    GObjectClass* object = G_OBJECT_CLASS(type);
+    object->finalize = Finalize;
+    object->notify = Notify;
+    GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
+    widget->button_press_event = ButtonPress;
+    widget->button_release_event = ButtonRelease;
+    widget->key_press_event = KeyPress;
+    widget->scroll_event = Scroll;
+    widget->hierarchy_changed = HierarchyChanged;
+    WebKitWebViewClass* view = WEBKIT_WEB_VIEW_CLASS(type);
+    view->decide_policy = DecidePolicy;
+    view->create = Create;
+    view->context_menu = ContextMenu;
+    view->script_dialog = ScriptDialog;
+    view->authenticate = Authenticate;
+    view->run_file_chooser = RunFileChooser;
+    view->show_option_menu = ShowOptionMenu;
+    view->print = Print;
+    view->permission_request = PermissionRequest;
+    view->load_changed = LoadChanged;
+    view->load_failed = LoadFailed;
+    view->web_process_terminated = WebProcessTerminated;
+}
+
+static void korvane_pane_view_init(KorvanePaneView* view)
+{
+    view->parts = new Parts(WEBKIT_WEB_VIEW(view));
+    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
+}
+
+void LoadForUser(KorvanePaneView* view, const char* uri)
+{
+    view->parts->load.LoadForUser(uri);
+}
+
+void HandDownloadToDesktop(KorvanePaneView* view, const char* uri)
+{
+    view->parts->handOff.HandDownload(uri);
+}

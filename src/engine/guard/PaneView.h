@@ -1,0 +1,33 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+// The pane is the boundary of what a page can do. Part of the engine module.
+// Its view is a web view of its own type, which holds what the pane knows
+// about its page beyond what the engine keeps, one part for each concern, and
+// in its class handlers of the view's signals hands each event to the parts it
+// concerns, in a fixed order (PaneView.cpp):
+// - what reaches the desktop, only on the user's press (DesktopHandOff.h);
+// - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
+//   its option menus (OptionMenu.h);
+// - what the page may not have: printing, the pointer (Permissions.h);
+// - the user's own address, which always wins (UserLoad.h);
+// - what the pane shows when a page cannot be loaded (FailedLoads.h);
+// - the sign of loading (ProgressLine.h), and the keys and buttons it answers
+//   as a browser control (PaneKeys.h).
+// The parts know the view, and the user's load what it closes; none knows the
+// pane. Handlers that others connect to the view's signals run before the
+// pane's own, as for any class handler; those connected after it see what the
+// pane left.
+
+G_BEGIN_DECLS
+#define KORVANE_TYPE_PANE_VIEW (korvane_pane_view_get_type())
+G_DECLARE_FINAL_TYPE(KorvanePaneView, korvane_pane_view, KORVANE, PANE_VIEW, WebKitWebView)
+G_END_DECLS
+
+// Loads `uri` in the pane's view for the user (UserLoad.h).
+void LoadForUser(KorvanePaneView* view, const char* uri);
+
+// A file to save that the engine started for `view`, at `uri`: it goes to the
+// desktop's browser when it answers the user's own press (DesktopHandOff.h).
+void HandDownloadToDesktop(KorvanePaneView* view, const char* uri);
