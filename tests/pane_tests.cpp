@@ -456,12 +456,21 @@ TEST_F(PaneTest, TheUsersAddressEndsAPageThatDoesNotAnswer)
                                                   pages->push_back(webkit_web_view_get_uri(view));
                                           }),
                                           &shown);
+    // The engine's own sign of a page that does not answer, which comes later
+    // than the pane's: when it no longer does, the pane should use it.
+    bool engineNoticed = false;
+    const gulong responsive = g_signal_connect(View(), "notify::is-web-process-responsive", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, bool* noticed) {
+                                                   *noticed |= !webkit_web_view_get_is_web_process_responsive(view);
+                                               }),
+                                               &engineNoticed);
     const auto clicked = std::chrono::steady_clock::now();
     Enter(site + "/after-busy");
     ASSERT_TRUE(Site().WaitFor("/after-busy"));
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+    EXPECT_FALSE(engineNoticed) << "the engine saw the page hang before the pane did: is-web-process-responsive can replace the pane's questions";
     ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-busy" && !webkit_web_view_is_loading(View()); }));
     g_signal_handler_disconnect(View(), watch);
+    g_signal_handler_disconnect(View(), responsive);
     EXPECT_EQ(shown, (std::vector<std::string>{"about:blank", site + "/after-busy"})) << "the notice, then the page";
 }
 

@@ -25,9 +25,14 @@ class UserLoad;
 //   opens a connection to the server before it asks for the page, and the
 //   page's request takes that connection over; where the server's certificate
 //   was refused in between, the request ends so, with no word of the
-//   certificate. Loaded again, it fails with the certificate's own error.
-//   Later, such a cancellation is that early connection giving up after 10 s
-//   on a server that does not answer, and the notice says so.
+//   certificate. Loaded again, it fails with the certificate's own error. (In
+//   the usual case the engine signals load-failed-with-tls-errors, then the
+//   load's failure with the TLS error and the engine's own words, which the
+//   notice shows: the pane reads the failure alone. The race above could not
+//   be brought about at will, so whether the engine signals the certificate
+//   then is not known, and the guess stays.) Later, such a cancellation is
+//   that early connection giving up after 10 s on a server that does not
+//   answer, and the notice says so.
 //
 // What the pane knows of the top-level load under way: the time its server has
 // left to answer, and the redirections it has followed.

@@ -15,6 +15,9 @@ namespace {
 
 // While the user's address is on its way, the web process is asked this often
 // whether it still answers; one that has not answered by the next time is ended.
+// The view's own is-web-process-responsive turns false only when the engine's
+// responsiveness timer runs out, 3 s after the load was sent to a busy page
+// (0.6 s this way); a test notices when the engine becomes quicker.
 constexpr guint PingIntervalMs = 600;
 // A process that has never answered may still be starting, which on a busy
 // machine takes seconds: it gets this long for its first answer.
