@@ -342,10 +342,22 @@ def tls_server(log_path):
     os.remove(key)
     os.remove(certificate)
     os.rmdir(folder)
-    secure = Server(("127.0.0.1", 0), Handler)
+    secure = TlsServer(("127.0.0.1", 0), Handler)
     secure.log_path = log_path
-    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
     return secure
+
+
+class TlsServer(Server):
+    """Each connection's handshake in its own thread: made as it is accepted, one
+    client that opens a connection and says nothing would hold up every other."""
+
+    def finish_request(self, request, client_address):
+        try:
+            request.do_handshake()
+        except (ssl.SSLError, OSError):
+            return  # a client that refuses the certificate, as a browser does
+        super().finish_request(request, client_address)
 
 
 if __name__ == "__main__":
