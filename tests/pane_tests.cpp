@@ -884,25 +884,6 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
     EXPECT_EQ(sent, newest);
 }
 
-// Every load that fails says why in the pane: the engine's error page, or,
-// where the engine refuses an address without one (a port browsers do not
-// use), the pane's notice in the same plain style.
-TEST_F(PaneTest, EveryFailedLoadSaysWhy)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"http://127.0.0.1:1/", "restricted network port"},
-        {"http://127.0.0.1:9/", "restricted network port"},
-        {"http://127.0.0.1:47319/", "Could not connect"},  // nothing listens there
-    };
-    for (const auto& [address, says] : cases) {
-        SCOPED_TRACE(address);
-        Enter(site + "/before");
-        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before" && !webkit_web_view_is_loading(View()); }));
-        Enter(address);
-        EXPECT_TRUE(RunLoopUntil([&] { return PageText().find(says) != std::string::npos; }, 10s)) << PageText();
-    }
-}
-
 // A socket bound to a free port on 127.0.0.1, and that port.
 int BoundToFreePort(int& port)
 {
@@ -940,15 +921,18 @@ private:
     int socket_;
 };
 
-// A top-level load that fails shows the pane's notice, as the page at the
-// failed address: the cause in plain words in Chinese and then in English,
-// then the address and the engine's own message.
+// Every top-level load that fails shows the pane's notice: the cause in plain
+// words in Chinese and then in English, then the address. A load that the
+// engine failed is shown as the page at the failed address, with the engine's
+// own message; one that it refused without a word (a port browsers do not use,
+// for which it shows an empty page) as a blank page.
 TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
 {
     const SilentServer silent;
     const struct {
         std::string address;
         const Message& says;
+        bool failedThere = true;  // shown as the page at the address, with the engine's message
     } cases[] = {
         {"http://korvane-no-such-host.invalid/", Messages::NameNotResolved},
         {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", Messages::ConnectionRefused},
@@ -956,6 +940,8 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
         // The engine gives up on it by itself after 10 s, before the pane's own limit.
         {"https://127.0.0.1:" + std::to_string(silent.Port()) + "/", Messages::NoAnswer},
         {site + "/loop", Messages::TooManyRedirects},
+        {"http://127.0.0.1:1/", Messages::RefusedPort, false},
+        {"http://127.0.0.1:9/", Messages::RefusedPort, false},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.address);
@@ -976,9 +962,13 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
         const auto address = text.find(failing.address, english);
         EXPECT_LT(chinese, english) << text;
         ASSERT_NE(address, std::string::npos) << text;
+        EXPECT_EQ(Title(), "-") << "the pane's notice";
+        if (!failing.failedThere) {
+            EXPECT_EQ(Uri(), "about:blank");
+            continue;
+        }
         EXPECT_NE(text.find_first_not_of(" \n", address + failing.address.size()), std::string::npos)
             << "the engine's message: " << text;
-        EXPECT_EQ(Title(), "-") << "the pane's notice";
         EXPECT_EQ(Uri(), failing.address) << "shown as the page at that address, which F5 tries again";
     }
     // Nothing offers a way past the certificate: the site never got the request.

@@ -55,7 +55,9 @@ WebKitWebContext* SharedContext()
         // comes back; with this one it goes with the page, and the engine's
         // caches hold a moderate number of resources. The model is the same for
         // every context, and read when one is made: so it is set before the
-        // program's own context is made, through the engine's default one.
+        // program's own context is made, through the engine's default one,
+        // which that makes too. Set on the program's context once made, it
+        // keeps the default model (a program test holds the process to going).
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         const std::string data = PrivateFolder(g_get_user_data_dir());
         const std::string cache = PrivateFolder(g_get_user_cache_dir());
