@@ -3,7 +3,14 @@
 // process holds.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
 #include <libsoup/soup.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CutOff.h"
 #include "FailedLoads.h"
@@ -116,6 +123,29 @@ TEST(NoticePage, FillsInItsTextsAsText)
     EXPECT_LT(page.find("粗"), page.find("a &amp; b")) << "the window's language first";
 }
 
+// An address, and the engine's words that may quote it, read in the order they
+// are written: what would reorder them is shown percent-encoded, as an address
+// bar shows it; other text, Chinese included, as it is.
+TEST(NoticePage, ShowsAddressesInTheOrderTheyAreWritten)
+{
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"http://example.com/\u202Eexe.txt", "http://example.com/%E2%80%AEexe.txt"},          // right-to-left override
+        {"http://\u202Dmoc.elpmaxe\u202C/", "http://%E2%80%ADmoc.elpmaxe%E2%80%AC/"},        // left-to-right override, pop
+        {"http://a.example/\u2067x\u2069\u2066\u2068", "http://a.example/%E2%81%A7x%E2%81%A9%E2%81%A6%E2%81%A8"},  // isolates
+        {"http://a.example/\u200E\u200F\u061C\u202A\u202B", "http://a.example/%E2%80%8E%E2%80%8F%D8%9C%E2%80%AA%E2%80%AB"},
+        {"http://例子.测试/路径?q=שלום", "http://例子.测试/路径?q=שלום"},
+        {"http://xn--fsqu00a.xn--0zwm56d/", "http://xn--fsqu00a.xn--0zwm56d/"},  // punycode stays punycode
+    };
+    for (const auto& c : cases) {
+        const std::string page = NoticePage({Messages::NotOpened, c.given, std::string("Error resolving ") + c.given});
+        EXPECT_NE(page.find(std::string(">") + c.shown + "<"), std::string::npos) << c.given << "\nin\n" << page;
+        EXPECT_NE(page.find(std::string("Error resolving ") + c.shown), std::string::npos) << "the engine's words";
+    }
+}
+
 TEST(Zoom, GoesByABrowsersStepsWithinTheirEnds)
 {
     const struct {
@@ -148,6 +178,74 @@ TEST(MemoryWatch, CountsAProcesssOwnMemoryAndSwap)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FootprintMiB(c.status), c.mib) << c.status;
+}
+
+// Ends with 0 when a handle to a process that has gone leaves alone the process
+// given its number since; run as the first process of a PID namespace of its
+// own, where the next number can be chosen.
+int HandleOfAGoneProcessEndsNoOther()
+{
+    const pid_t first = fork();
+    if (first == 0) {
+        pause();
+        _exit(0);
+    }
+    ProcessHandle handle(first);
+    if (!handle.Held())
+        return 1;
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << first - 1 << std::flush;
+    const pid_t second = fork();
+    if (second == 0) {
+        pause();
+        _exit(0);
+    }
+    if (second != first)
+        return 2;  // the number could not be given again
+    handle.Kill();
+    usleep(100 * 1000);
+    const bool alive = waitpid(second, nullptr, WNOHANG) == 0;
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+    return alive ? 0 : 3;
+}
+
+TEST(MemoryWatch, EndsAProcessByItsHandleNeverByItsNumber)
+{
+    ProcessHandle live(getpid());
+    ASSERT_TRUE(live.Held());
+    const pid_t sleeper = fork();
+    if (sleeper == 0) {
+        pause();
+        _exit(0);
+    }
+    ProcessHandle held(sleeper);
+    held.Kill();
+    int status = 0;
+    ASSERT_EQ(waitpid(sleeper, &status, 0), sleeper);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the process held is ended";
+
+    if (geteuid() != 0) {
+        std::cout << "Skipped: a handle of a gone process leaves its number's next process alone: choosing that "
+                     "number needs a PID namespace of its own, which needs root; run ./test.sh as root\n";
+        return;
+    }
+    const pid_t outer = fork();
+    if (outer == 0) {
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(10);
+        const pid_t inner = fork();  // the namespace's first process
+        if (inner == 0)
+            _exit(HandleOfAGoneProcessEndsNoOther());
+        int innerStatus = 0;
+        waitpid(inner, &innerStatus, 0);
+        _exit(WIFEXITED(innerStatus) ? WEXITSTATUS(innerStatus) : 11);
+    }
+    ASSERT_EQ(waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no handle; 2: the number was not given again; 3: the new process was "
+                                         "ended; 10, 11: no PID namespace";
 }
 
 } // namespace

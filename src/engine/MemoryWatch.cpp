@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "EngineLimits.h"
@@ -87,6 +88,7 @@ private:
 // One of the engine's processes, as the watch follows it.
 struct Followed {
     EngineProcess process;
+    ProcessHandle handle;
     ProcFile statm;
     bool near = false;  // resident past a quarter of its limit at the last measure
 };
@@ -99,13 +101,13 @@ struct Watch {
     pid_t ended = 0;              // may take a moment to give its memory back
 };
 
-// Ends `process` if its footprint is past its limit; whether it did.
-bool EndIfPastLimit(Watch& watch, const EngineProcess& process)
+// Ends `process`, which `handle` holds, if its footprint is past its limit; whether it did.
+bool EndIfPastLimit(Watch& watch, const EngineProcess& process, const ProcessHandle& handle)
 {
     const long limit = PageMemoryLimitMiB;
     if (process.footprintMiB <= limit)
         return false;
-    kill(process.pid, SIGKILL);
+    handle.Kill();
     watch.ended = process.pid;
     g_printerr("%s: ended the engine's %s process: it held %ld MiB, past its limit of %ld MiB\n", g_get_prgname(),
                process.web ? "web content" : "network", process.footprintMiB, limit);
@@ -132,7 +134,7 @@ bool Measure(Watch& watch, Followed& followed)
     if (!g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr))
         return false;
     process.footprintMiB = FootprintMiB(status);
-    return !EndIfPastLimit(watch, process);
+    return !EndIfPastLimit(watch, process, followed.handle);
 }
 
 // Measures all the engine's processes, found anew if need be.
@@ -146,9 +148,20 @@ void MeasureAll(Watch& watch)
     const gint64 now = g_get_monotonic_time();
     if (started != watch.started || now - watch.foundAt >= FindIntervalUs) {
         watch.known.clear();
-        for (const EngineProcess& process : EngineProcesses())
-            if (process.pid != watch.ended && !EndIfPastLimit(watch, process))
-                watch.known.push_back({process, ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});
+        for (const EngineProcess& process : EngineProcesses()) {
+            if (process.pid == watch.ended)
+                continue;
+            // Held from now on; one whose number is no longer an engine
+            // process's has gone since it was found.
+            ProcessHandle handle(process.pid);
+            g_autofree gchar* status = nullptr;
+            if (!handle.Held() ||
+                !g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr) ||
+                !g_str_has_prefix(status, process.web ? "Name:\tWebKitWebProces\n" : "Name:\tWebKitNetworkPr\n"))
+                continue;
+            if (!EndIfPastLimit(watch, process, handle))
+                watch.known.push_back({process, std::move(handle), ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});
+        }
         watch.foundAt = now;
         watch.started = std::move(started);
     }
@@ -175,6 +188,28 @@ gpointer WatchThread(gpointer)
 }
 
 } // namespace
+
+ProcessHandle::ProcessHandle(pid_t pid) : fd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept
+{
+    std::swap(fd_, other.fd_);
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void ProcessHandle::Kill() const
+{
+    if (fd_ >= 0)
+        syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
+}
 
 long FootprintMiB(const char* status)
 {

@@ -13,14 +13,35 @@
 // a processor. So the program measures them from outside, cheaply, on a thread
 // of its own, four times a second (a hundred times one that holds more than
 // half its limit), and ends one that holds more than PageMemoryLimitMiB
-// (EngineLimits.h). A web process ended this way leaves the pane's notice, as a
-// crash does; one line on standard error says why.
+// (EngineLimits.h), through a handle taken when it was found (ProcessHandle). A
+// web process ended this way leaves the pane's notice, as a crash does; one
+// line on standard error says why.
 
 struct EngineProcess {
     pid_t pid = 0;
     bool web = false;  // a web content process; otherwise the network process
     // What it holds of its own: its anonymous and shared memory, and its swap.
     long footprintMiB = 0;
+};
+
+// A handle to one process, taken while its number is its own: a signal sent
+// through it reaches that process, or none once it has gone, never another
+// that the kernel has since given the number to.
+class ProcessHandle {
+public:
+    explicit ProcessHandle(pid_t pid);
+    ProcessHandle(ProcessHandle&& other) noexcept;
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ~ProcessHandle();
+
+    // Whether the process was there to be held.
+    bool Held() const { return fd_ >= 0; }
+
+    // Ends the process held, at once.
+    void Kill() const;
+
+private:
+    int fd_;
 };
 
 // EngineProcess::footprintMiB, from the text of /proc/PID/status; a field

@@ -2,6 +2,32 @@
 
 #include <gio/gio.h>
 
+namespace {
+
+// `text` with each character that reorders the text around it (the
+// bidirectional marks, embeddings, overrides and isolates) percent-encoded, as
+// a browser's address bar shows it: an address is read in the order it is
+// written, and a right-to-left override cannot show example.com as moc.elpmaxe.
+std::string InLogicalOrder(const std::string& text)
+{
+    std::string shown;
+    for (const char* at = text.c_str(); *at;) {
+        const char* next = g_utf8_find_next_char(at, nullptr);
+        const gunichar c = g_utf8_get_char_validated(at, next - at);
+        const bool reorders = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                              (c >= 0x2066 && c <= 0x2069);
+        for (const char* byte = at; byte < next; ++byte) {
+            char encoded[4];
+            g_snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(*byte));
+            shown += reorders ? std::string(encoded) : std::string(1, *byte);
+        }
+        at = next;
+    }
+    return shown;
+}
+
+} // namespace
+
 std::string NoticePage(const Notice& notice)
 {
     g_autoptr(GBytes) bytes =
@@ -9,9 +35,11 @@ std::string NoticePage(const Notice& notice)
     const std::string page(static_cast<const char*>(g_bytes_get_data(bytes, nullptr)), g_bytes_get_size(bytes));
     // In the template's order, each mark searched for after the text before it,
     // so that no text filled in is taken for a mark.
+    // The address and the engine's words, which may quote it, in logical order.
+    const std::string address = InLogicalOrder(notice.address), detail = InLogicalOrder(notice.detail);
     const std::pair<std::string, const std::string*> marks[] = {
         {"{chinese}", &notice.text.chinese}, {"{english}", &notice.text.english},
-        {"{address}", &notice.address}, {"{detail}", &notice.detail}};
+        {"{address}", &address}, {"{detail}", &detail}};
     std::string filled;
     std::size_t from = 0;
     for (const auto& [mark, text] : marks) {

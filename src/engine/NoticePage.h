@@ -11,5 +11,7 @@ struct Notice {
     std::string detail = {};   // the engine's own words, if any
 };
 
-// The notice as a page: the module's notice.html with its texts filled in, as text.
+// The notice as a page: the module's notice.html with its texts filled in, as
+// text; in the address and the engine's words, the characters that would
+// reorder the text around them are shown percent-encoded.
 std::string NoticePage(const Notice& notice);
