@@ -28,6 +28,11 @@ const gint64 IntervalUs =
 // How often they are looked for anew even when nothing seems to have changed.
 constexpr gint64 FindIntervalUs = 10 * G_USEC_PER_SEC;
 
+// The first line of an engine process's /proc/PID/status: "Name:\t" and the
+// command's name, cut to 15 characters.
+constexpr char WebProcessName[] = "Name:\tWebKitWebProces\n";
+constexpr char NetworkProcessName[] = "Name:\tWebKitNetworkPr\n";
+
 // Adds the engine's processes under `pid` to `found`, from the kernel's list of
 // each of its threads' children. The engine's processes start none of their own.
 void AddEngineProcesses(const std::string& pid, std::vector<EngineProcess>& found)
@@ -45,9 +50,8 @@ void AddEngineProcesses(const std::string& pid, std::vector<EngineProcess>& foun
             g_autofree gchar* status = nullptr;
             if (!**id || !g_file_get_contents(("/proc/" + std::string(*id) + "/status").c_str(), &status, nullptr, nullptr))
                 continue;
-            // The first line: "Name:\t" and the command's name, cut to 15 characters.
-            const bool web = g_str_has_prefix(status, "Name:\tWebKitWebProces\n");
-            if (web || g_str_has_prefix(status, "Name:\tWebKitNetworkPr\n"))
+            const bool web = g_str_has_prefix(status, WebProcessName);
+            if (web || g_str_has_prefix(status, NetworkProcessName))
                 found.push_back({static_cast<pid_t>(atoi(*id)), web, FootprintMiB(status)});
             else
                 AddEngineProcesses(*id, found);
@@ -157,7 +161,7 @@ void MeasureAll(Watch& watch)
             g_autofree gchar* status = nullptr;
             if (!handle.Held() ||
                 !g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr) ||
-                !g_str_has_prefix(status, process.web ? "Name:\tWebKitWebProces\n" : "Name:\tWebKitNetworkPr\n"))
+                !g_str_has_prefix(status, process.web ? WebProcessName : NetworkProcessName))
                 continue;
             if (!EndIfPastLimit(watch, process, handle))
                 watch.known.push_back({process, std::move(handle), ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});

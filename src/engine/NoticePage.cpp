@@ -16,12 +16,16 @@ std::string InLogicalOrder(const std::string& text)
         const gunichar c = g_utf8_get_char_validated(at, next - at);
         const bool reorders = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
                               (c >= 0x2066 && c <= 0x2069);
-        for (const char* byte = at; byte < next; ++byte) {
-            char encoded[4];
-            g_snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(*byte));
-            shown += reorders ? std::string(encoded) : std::string(1, *byte);
+        if (!reorders) {
+            shown.append(at, next);
+            at = next;
+            continue;
         }
-        at = next;
+        for (; at < next; ++at) {
+            char encoded[4];
+            g_snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(*at));
+            shown += encoded;
+        }
     }
     return shown;
 }
