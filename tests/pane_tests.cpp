@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -475,35 +476,61 @@ TEST_F(PaneTest, TheUsersAddressEndsAPageThatDoesNotAnswer)
 }
 
 // A web process that is slow to start, as on a busy machine, is not taken for
-// a page that does not answer: a second pane's first process, held stopped for
-// two seconds as it starts, loads its page once, with no notice.
-TEST_F(PaneTest, AWebProcessSlowToStartIsNotEnded)
+// a page that does not answer until its launch limit has passed: a second
+// pane's first process, held stopped as it starts for a little less than the
+// limit, loads its page once, with no notice; held for longer, it is ended, the
+// pane says so, and the page then loads once in a new process.
+TEST_F(PaneTest, AWebProcessSlowToStartIsEndedOnlyPastItsLimit)
 {
-    const auto running = EngineProcesses();
-    const int before = Site().Count(startTarget);
-    TForm1 second;
-    second.DoCreate();  // its first address starts a process of its own
-    ASSERT_NE(second.CppWebBrowser1->View(), nullptr);
-    int ended = 0;
-    g_signal_connect(second.CppWebBrowser1->View(), "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, int* count) { ++*count; }), &ended);
-    pid_t starting = 0;
-    ASSERT_TRUE(RunLoopUntil([&] {
-        for (pid_t pid : EngineProcesses())
-            if (std::find(running.begin(), running.end(), pid) == running.end())
-                starting = pid;
-        return starting != 0;
-    }, 10s));
-    kill(starting, SIGSTOP);
-    RunLoopFor(2s);
-    kill(starting, SIGCONT);
+    const std::chrono::seconds limit(TEST_LAUNCH_LIMIT_S);
+    const struct {
+        std::chrono::milliseconds stopped;
+        int ended;
+        std::vector<std::string> commits;  // the notice shows as about:blank
+    } cases[] = {
+        {limit - 1500ms, 0, {"start page"}},
+        {limit + 1500ms, 1, {"about:blank", "start page"}},
+    };
+    for (const auto& slow : cases) {
+        SCOPED_TRACE(std::to_string(slow.stopped.count()) + " ms stopped");
+        const auto running = EngineProcesses();
+        const int before = Site().Count(startTarget);
+        TForm1 second;
+        struct Seen {
+            int ended = 0;
+            std::vector<std::string> commits;
+        } seen;
+        second.DoCreate();  // its first address starts a process of its own
+        WebKitWebView* view = second.CppWebBrowser1->View();
+        ASSERT_NE(view, nullptr);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, Seen* seen) { ++seen->ended; }), &seen);
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Seen* seen) {
+                             if (event == WEBKIT_LOAD_COMMITTED)
+                                 seen->commits.push_back(g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0 ? "about:blank" : "start page");
+                         }),
+                         &seen);
+        // Held through a handle, so that no other process gets the signals.
+        int starting = -1;
+        ASSERT_TRUE(RunLoopUntil([&] {
+            for (pid_t pid : EngineProcesses())
+                if (std::find(running.begin(), running.end(), pid) == running.end())
+                    starting = int(syscall(SYS_pidfd_open, pid, 0));
+            return starting >= 0;
+        }, 10s));
+        syscall(SYS_pidfd_send_signal, starting, SIGSTOP, nullptr, 0);
+        RunLoopFor(slow.stopped);
+        syscall(SYS_pidfd_send_signal, starting, SIGCONT, nullptr, 0);
+        close(starting);
 
-    ASSERT_TRUE(Site().WaitFor(startTarget, before + 1));
-    EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(second.CppWebBrowser1->View()); }));
-    RunLoopFor(1s);
-    EXPECT_EQ(ended, 0);
-    EXPECT_STREQ(webkit_web_view_get_title(second.CppWebBrowser1->View()), "Test page");
-    EXPECT_EQ(Site().Count(startTarget), before + 1);
+        ASSERT_TRUE(Site().WaitFor(startTarget, before + 1));
+        EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(view) && seen.commits.size() >= slow.commits.size(); }));
+        RunLoopFor(1s);
+        EXPECT_EQ(seen.ended, slow.ended);
+        EXPECT_EQ(seen.commits, slow.commits);
+        EXPECT_STREQ(webkit_web_view_get_title(view), "Test page");
+        EXPECT_EQ(Site().Count(startTarget), before + 1);
+        g_signal_handlers_disconnect_by_data(view, &seen);
+    }
 }
 
 // A form posted to a new window loads in the pane with its data; a form whose

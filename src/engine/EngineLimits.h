@@ -2,8 +2,8 @@
 
 // The limits of what the pages may take, fixed when the engine module is built
 // (KORVANE_PAGE_MEMORY_LIMIT_MIB, KORVANE_HEAVY_PAGE_MIB,
-// KORVANE_SITE_STORAGE_MIB and KORVANE_ANSWER_LIMIT_S in CMake; the test build
-// sets them low, so that its pages reach them quickly).
+// KORVANE_SITE_STORAGE_MIB, KORVANE_ANSWER_LIMIT_S and KORVANE_LAUNCH_LIMIT_S in
+// CMake; the test build sets them low, so that its pages reach them quickly).
 
 // Above this a web content process is ended and the pane shows the crash
 // notice; a heavy real page stays well below it (the README has the figures).
@@ -25,3 +25,8 @@ extern const unsigned AllSitesStorageMiB;
 // How long a server may take to answer the top-level load before the pane
 // gives it up with its notice.
 extern const unsigned AnswerLimitS;
+
+// How long a new web process may take for its first answer while the user's
+// address is on its way (it may still be starting, which on a busy machine
+// takes seconds) before it is taken for one that hangs.
+extern const unsigned LaunchLimitS;

@@ -9,11 +9,6 @@
 
 namespace {
 
-// How soon after its start a cancellation of the engine's own is taken for
-// the one explained in FailedLoads.h; the engine's early connection gives up
-// after 10 s, and cancels its load then.
-constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
-
 // Fetch's limit, which the engine keeps; it gives the error no code of its own.
 constexpr int RedirectLimit = 20;
 
@@ -39,8 +34,6 @@ Notice NoticeFor(const GError* error, int redirects)
 LoadWatch::~LoadWatch()
 {
     Stop();
-    if (again_)
-        g_source_remove(again_);
 }
 
 void LoadWatch::Stop()
@@ -61,15 +54,6 @@ gboolean LoadWatch::OnNoAnswer(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-gboolean LoadWatch::OnLoadAgain(gpointer data)
-{
-    LoadWatch& watch = *static_cast<LoadWatch*>(data);
-    watch.again_ = 0;
-    if (!webkit_web_view_is_loading(watch.view_))  // nothing else asked for since
-        webkit_web_view_load_uri(watch.view_, watch.loadedAgain_.c_str());
-    return G_SOURCE_REMOVE;
-}
-
 void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
 {
     switch (event) {
@@ -77,8 +61,6 @@ void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
     case WEBKIT_LOAD_REDIRECTED: {
         // A redirection is an answer; the next server gets its own time.
         redirects_ = event == WEBKIT_LOAD_STARTED ? 0 : redirects_ + 1;
-        if (event == WEBKIT_LOAD_STARTED)
-            startedAt_ = g_get_monotonic_time();
         // The user's own address while it is on its way: the view may still
         // name the page before it then, as after its process was replaced.
         const char* uri = webkit_web_view_get_uri(view_);
@@ -89,7 +71,6 @@ void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
     }
     case WEBKIT_LOAD_COMMITTED:
         Stop();
-        loadedAgain_.clear();
         break;
     case WEBKIT_LOAD_FINISHED:
         // That of a load the next one cancelled may come after the next one started.
@@ -105,13 +86,6 @@ bool LoadWatch::OnLoadFailed(const gchar* uri, const GError* error)
     // As the engine does: nothing for a load cancelled, or stopped for a file that went to the desktop.
     if (CutOff(error) || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return false;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
-        g_get_monotonic_time() - startedAt_ < CancelledEarlyUs && loadedAgain_ != uri && !again_) {
-        // From the main loop, once the engine is done with this load.
-        loadedAgain_ = uri;
-        again_ = g_idle_add(OnLoadAgain, this);
-        return true;
-    }
     Notice notice = NoticeFor(error, redirects_);
     notice.address = uri ? uri : "";
     notice.detail = error->message;

@@ -20,19 +20,10 @@ class UserLoad;
 //   in EngineLimits.h; a slow one may take long, and the progress line shows
 //   meanwhile) has the load stopped, and the notice says so. The user's next
 //   address still loads at any time.
-// - A top-level https load that the engine itself ends as cancelled within 5 s
-//   of its start is loaded again, once, with nothing shown meanwhile. The engine
-//   opens a connection to the server before it asks for the page, and the
-//   page's request takes that connection over; where the server's certificate
-//   was refused in between, the request ends so, with no word of the
-//   certificate. Loaded again, it fails with the certificate's own error. (In
-//   the usual case the engine signals load-failed-with-tls-errors, then the
-//   load's failure with the TLS error and the engine's own words, which the
-//   notice shows: the pane reads the failure alone. The race above could not
-//   be brought about at will, so whether the engine signals the certificate
-//   then is not known, and the guess stays.) Later, such a cancellation is
-//   that early connection giving up after 10 s on a server that does not
-//   answer, and the notice says so.
+// - A top-level https load that the engine ends as cancelled soon after its
+//   start is loaded again, once (UserLoad.h). Later, such a cancellation is
+//   the engine's early connection giving up after 10 s on a server that does
+//   not answer, and the notice says so.
 //
 // What the pane knows of the top-level load under way: the time its server has
 // left to answer, and the redirections it has followed.
@@ -55,16 +46,12 @@ public:
 
 private:
     static gboolean OnNoAnswer(gpointer data);
-    static gboolean OnLoadAgain(gpointer data);
 
     WebKitWebView* view_;
     UserLoad& load_;
     guint timer_ = 0;
     int redirects_ = 0;
-    std::string address_;      // where the load is going
-    gint64 startedAt_ = 0;     // when it started
-    std::string loadedAgain_;  // an address loaded again after such a cancellation, until a page commits
-    guint again_ = 0;          // the source that loads it again
+    std::string address_;  // where the load is going
 };
 
 // What happened, in plain words, for a load that failed with `error` from the

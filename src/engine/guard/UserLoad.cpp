@@ -19,12 +19,13 @@ namespace {
 // responsiveness timer runs out, 3 s after the load was sent to a busy page
 // (0.6 s this way); a test notices when the engine becomes quicker.
 constexpr guint PingIntervalMs = 600;
-// A process that has never answered may still be starting, which on a busy
-// machine takes seconds: it gets this long for its first answer.
-constexpr gint64 LaunchLimit = 8 * G_USEC_PER_SEC;
 // An address waiting in line loads when the one before it has arrived, or
 // after this long without an answer.
 constexpr guint TurnLimitMs = 3000;
+// How soon after its start a cancellation of the engine's own is taken for an
+// early connection's hand-over (UserLoad.h); the engine's early connection
+// gives up after 10 s, and cancels its load then.
+constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
 
 // What the heaviest of this program's web content processes holds of its own.
 // The pane's process is among them, the engine gives no other way to find it,
@@ -56,6 +57,8 @@ UserLoad::~UserLoad()
     StopWatching();
     if (turn_)
         g_source_remove(turn_);
+    if (againSource_)
+        g_source_remove(againSource_);
 }
 
 void UserLoad::StopWatching()
@@ -92,7 +95,7 @@ gboolean UserLoad::OnPingTimer(gpointer data)
         load.Ping();
         return G_SOURCE_CONTINUE;
     }
-    if (!load.answering_ && g_get_monotonic_time() - load.watchedSince_ < LaunchLimit)
+    if (!load.answering_ && g_get_monotonic_time() - load.watchedSince_ < gint64(LaunchLimitS) * G_USEC_PER_SEC)
         return G_SOURCE_CONTINUE;  // still starting, as far as anyone can tell
     // No answer since the last question: end the process; OnWebProcessTerminated
     // loads the user's address in a new one.
@@ -210,7 +213,10 @@ void UserLoad::ShowNotice(const Notice& notice, std::string then, const char* sh
 
 void UserLoad::OnLoadChanged(WebKitLoadEvent event)
 {
+    if (event == WEBKIT_LOAD_STARTED)
+        startedAt_ = g_get_monotonic_time();
     if (event == WEBKIT_LOAD_COMMITTED) {
+        loadedAgain_.clear();
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
         // commit while the user's address is on its way: one the user left at
@@ -230,12 +236,33 @@ void UserLoad::OnLoadChanged(WebKitLoadEvent event)
     }
 }
 
-void UserLoad::OnLoadFailed(const GError* error)
+gboolean UserLoad::OnLoadAgain(gpointer data)
 {
+    UserLoad& load = *static_cast<UserLoad*>(data);
+    load.againSource_ = 0;
+    if (webkit_web_view_is_loading(load.view_))
+        return G_SOURCE_REMOVE;  // something else was asked for since
+    if (load.OnItsWay() && load.address_ == load.loadedAgain_)
+        load.Load(load.loadedAgain_, load.again_);  // still the user's, and still watched
+    else
+        webkit_web_view_load_uri(load.view_, load.loadedAgain_.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+bool UserLoad::OnLoadFailed(const gchar* uri, const GError* error)
+{
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
+        g_get_monotonic_time() - startedAt_ < CancelledEarlyUs && loadedAgain_ != uri && !againSource_) {
+        // From the main loop, once the engine is done with this load.
+        loadedAgain_ = uri;
+        againSource_ = g_idle_add(OnLoadAgain, this);
+        return true;
+    }
     // A load cut off got no answer. A file to save, which also ends the load,
     // is its answer (Answered, from the desktop hand-off).
     if (!CutOff(error))
         Answered();
+    return false;
 }
 
 void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason)

@@ -25,6 +25,17 @@ class HandOff;
 //   process ends as it starts, the pane waits for the user's next address.
 // - An address on a port browsers never reach gets a notice in place of the
 //   engine's empty page.
+// - A top-level https load that the engine itself ends as cancelled within 5 s
+//   of its start is loaded again, once, with nothing shown meanwhile; the
+//   user's address stays watched. The engine opens a connection to the server
+//   before it asks for the page, and the page's request takes that connection
+//   over; where the server's certificate was refused in between, the request
+//   ends so, with no word of the certificate. Loaded again, it fails with the
+//   certificate's own error. (In the usual case the engine signals
+//   load-failed-with-tls-errors, then the load's failure with the TLS error,
+//   which the notice shows. The race above could not be brought about at will,
+//   so whether the engine signals the certificate then is not known, and the
+//   guess stays.)
 // - At first, while the engine's processes are still starting, each address
 //   waits for the one before it to arrive (commit or fail), or three seconds:
 //   loaded at once, it would cut the one before off before its request was
@@ -61,7 +72,9 @@ public:
 
     // The view's events, in the pane's order.
     void OnLoadChanged(WebKitLoadEvent event);
-    void OnLoadFailed(const GError* error);
+    // Says whether the failure is being dealt with here (loaded again), so
+    // that nothing is shown for it.
+    bool OnLoadFailed(const gchar* uri, const GError* error);
     void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
 
 private:
@@ -95,6 +108,7 @@ private:
     static void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data);
     static gboolean OnPingTimer(gpointer data);
     static gboolean OnTurn(gpointer data);
+    static gboolean OnLoadAgain(gpointer data);
 
     WebKitWebView* view_;
     HandOff& handOff_;
@@ -112,4 +126,8 @@ private:
     bool started_ = false;          // the user's first addresses have all arrived
     std::deque<std::string> line_;  // the user's addresses waiting for the one before them
     guint turn_ = 0;                // the source that loads the first of them
+    // The https load cancelled early (see above).
+    gint64 startedAt_ = 0;          // when the top-level load under way started
+    std::string loadedAgain_;       // an address loaded again, until a page commits
+    guint againSource_ = 0;        // the source that loads it again
 };
