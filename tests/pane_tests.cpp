@@ -321,13 +321,104 @@ TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-long-alert" && DialogsShown() == 0; }));
 }
 
-// A page shows three dialogs at most, however far apart; the rest are answered
-// unseen and the page goes on. The user's press in the pane lets it show three
-// more.
+// Five dialogs from one click, each answered by the user's own key or click,
+// are all shown, and the page gets each answer: every answer is the user's
+// press, as a click in the page is.
+TEST_F(PaneTest, EveryDialogTheUserAnswersIsShown)
+{
+    const int ready = Site().Count("/ready/five-questions");
+    Enter(site + "/honest/five-questions");
+    ASSERT_TRUE(Site().WaitFor("/ready/five-questions", ready + 1));
+    ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    const struct {
+        const char* question;
+        std::string typed;
+        bool click;  // on OK, else Enter
+    } answers[] = {
+        {"one", "", false}, {"two", "", true}, {"three", "korvane", false}, {"four", "", false}, {"five", "", true},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.question);
+        const auto asking = [&] { return PageDialog() && Text(PageDialog()).find(std::string("\n") + answer.question + "\n") != std::string::npos; };
+        ASSERT_TRUE(RunLoopUntil(asking, 10s)) << (PageDialog() ? Text(PageDialog()) : "no dialog");
+        GtkWidget* dialog = PageDialog();
+        ASSERT_TRUE(RunLoopUntil([&] {
+            return gtk_widget_get_mapped(dialog) && gtk_widget_get_allocated_width(Controls(dialog).back()) > 1;
+        }, 5s));
+        if (!answer.typed.empty())
+            TypeText(answer.typed);
+        if (answer.click)
+            Click(*Glib::wrap(Controls(dialog).back()));
+        else
+            PressKey(GDK_KEY_Return);
+        ASSERT_TRUE(RunLoopUntil([&] { return !asking(); }, 5s)) << "answered, the dialog goes";
+    }
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == R"([true,"korvane",true,"default"])"; }, 5s)) << Title();
+}
+
+// After the user's own press on 进入 (a click, or Enter on the button), the page
+// has the keyboard once it commits, as after a browser's address bar: what the
+// user types goes into the page's search box. Not where the user has moved the
+// keyboard meanwhile, nor for an address loaded with no press of the user's.
+TEST_F(PaneTest, TheKeyboardGoesIntoThePageAfterTheUsersAddress)
+{
+    const struct {
+        const char* how;
+        const char* wait;   // how long the page takes to answer
+        bool pressed;       // 进入 pressed by the user, else clicked by the program
+        bool enterKey;      // with Enter on the focused button, else a click
+        bool movedMeanwhile;  // the user clicks into the MAC box before the page comes
+        bool pageHasKeys;
+    } cases[] = {
+        {"a click on 进入", "0", true, false, false, true},
+        {"Enter on 进入", "0", true, true, false, true},
+        {"the keyboard moved meanwhile", "1500", true, false, true, false},
+        {"no press", "0", false, false, false, false},
+    };
+    int n = 0;
+    for (const auto& load : cases) {
+        SCOPED_TRACE(load.how);
+        Enter(site + "/before-keys");
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before-keys" && !webkit_web_view_is_loading(View()); }));
+        form.Edit1->set_text("");
+        form.Edit2->grab_focus();
+        const std::string address = site + "/honest/autofocus?ms=" + load.wait + "&n=" + std::to_string(n++);
+        form.Edit2->set_text(address);
+        if (!load.pressed) {
+            form.Button3->clicked();
+        } else if (load.enterKey) {
+            form.Button3->grab_focus();
+            PressKey(GDK_KEY_Return);
+        } else {
+            Click(*form.Button3);
+        }
+        if (load.movedMeanwhile)
+            Click(*form.Edit1);
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == address && !webkit_web_view_is_loading(View()); }, 10s)) << Uri();
+        Gtk::Widget* focus = form.Window().get_focus();
+        EXPECT_EQ(focus && focus->gobj() == GTK_WIDGET(View()), load.pageHasKeys);
+        TypeText("korvane");
+        if (load.pageHasKeys) {
+            EXPECT_TRUE(RunLoopUntil([&] { return Title() == "korvane"; }, 5s)) << Title();
+        } else {
+            RunLoopFor(300ms);
+            EXPECT_EQ(Title(), "Honest page");
+        }
+        if (load.movedMeanwhile) {
+            EXPECT_EQ(form.Edit1->get_text(), "korvane");
+        }
+    }
+}
+
+// A page shows three dialogs at most, however far apart, that the user has not
+// answered; the rest are answered unseen and the page goes on. The user's press
+// in the pane lets it show three more.
 TEST_F(PaneTest, APageShowsThreeDialogsThenNoneUntilTheUsersPress)
 {
     int shown = 0;
-    // Each dialog that shows is answered at once, as a quick user would.
+    // Each dialog that shows is answered at once, but by no key or click of
+    // the user's: by the program, as when the page changes.
     const auto answer = [&] {
         if (GtkWidget* dialog = PageDialog()) {
             ++shown;

@@ -30,6 +30,8 @@ A few paths behave differently, for the tests of the web pane:
                        /still/NAME?COUNT every 200 ms
   /hostile/NAME        a hostile page (HOSTILE below); its click target fills
                        its top-left corner too
+  /honest/NAME?ms=N    an honest page (HONEST below), the same way, answered
+                       after N milliseconds (none by default)
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /favicon.ico         404, so that no test depends on an icon
   /loop                redirects to itself
@@ -104,8 +106,8 @@ KEYS_PAGE = """<!doctype html>
 KEEP_F5 = 'onkeydown = e => { if (e.key === "F5") { e.preventDefault(); fetch("/kept/F5"); } };'
 
 
-HOSTILE_PAGE = """<!doctype html>
-<html><head><meta charset="utf-8"><title>Hostile page</title></head>
+KIND_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>{kind} page</title></head>
 <body style="margin: 0">{body}<div id="click" style="width: 300px; height: 150px; background: #fdc">click</div>
 <script>fetch("/ready/{name}"); const done = () => fetch("/done/{name}");
 const click = document.getElementById("click"); {script}</script></body></html>
@@ -187,6 +189,19 @@ HOSTILE = {
 }
 
 
+# Pages that do what honest pages do, for what the pane must not break; built
+# as the hostile ones are.
+HONEST = {
+    # A search box that has the keyboard as the page comes; what is typed into it becomes the title.
+    "autofocus": ('<input id="q" autofocus style="position: absolute; left: 320px; font-size: 20px">',
+                  'const q = document.getElementById("q"); q.oninput = () => document.title = q.value;'),
+    # Five dialogs from one click; the title is then the answers of the last four.
+    "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
+                           ' prompt("three", ""), confirm("four"), prompt("five", "default")];'
+                           " document.title = JSON.stringify(answers); };"),
+}
+
+
 def zeros_gzipped(mib):
     """`mib` MiB of zeros, gzipped: each MiB after the first compresses to the
     same bytes once the compressor is flushed in full after each, so the whole
@@ -242,7 +257,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Disposition"] = urllib.parse.parse_qs(url.query).get("value", [""])[0]
         if url.path == "/binary":
             headers["Content-Type"] = "application/x-korvane-test"
-        if url.path == "/slow":
+        if url.path == "/slow" or url.path.startswith("/honest/"):
             time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
         status = 200
         if url.path == "/loop":
@@ -268,7 +283,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = silence()
         elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
             markup, script = HOSTILE[url.path[len("/hostile/"):]]
-            body = HOSTILE_PAGE.format(name=url.path[len("/hostile/"):], body=markup, script=script)
+            body = KIND_PAGE.format(kind="Hostile", name=url.path[len("/hostile/"):], body=markup, script=script)
+        elif url.path.startswith("/honest/") and url.path[len("/honest/"):] in HONEST:
+            markup, script = HONEST[url.path[len("/honest/"):]]
+            body = KIND_PAGE.format(kind="Honest", name=url.path[len("/honest/"):], body=markup, script=script)
         elif url.path.startswith("/keys/"):
             name = url.path[len("/keys/"):]
             body = KEYS_PAGE.format(name=html.escape(name), script=KEEP_F5 if name == "keep" else "")

@@ -11,6 +11,8 @@ constexpr int DialogsPerPress = 3;
 
 constexpr char DialogKey[] = "korvane-script-dialog";
 constexpr char EntryKey[] = "korvane-script-dialog-entry";
+constexpr char DialogsKey[] = "korvane-page-dialogs";
+constexpr char ForUserKey[] = "korvane-focus-for-user";
 
 // A page's text as a dialog shows it: at most this many characters, so that a
 // page's endless message costs no time to lay out.
@@ -29,6 +31,9 @@ GtkWidget* DialogLabel(const char* text)
 // The user answered the page's dialog drawn as `drawn`: its answer goes to the page as the dialog goes.
 void OnDialogAnswered(GtkWidget* drawn, bool ok)
 {
+    // Answered by the user's own key or click, not by the program: a press.
+    if (gtk_get_current_event_device())
+        static_cast<PageDialogs*>(g_object_get_data(G_OBJECT(drawn), DialogsKey))->Press();
     auto* dialog = static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(drawn), DialogKey));
     if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -89,6 +94,7 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     GtkWidget* drawn = gtk_event_box_new();
     gtk_widget_set_name(drawn, "page-dialog");
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
+    g_object_set_data(G_OBJECT(drawn), DialogsKey, &dialogs);
     g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &dialogs);
     g_signal_connect(drawn, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
 
@@ -165,6 +171,8 @@ gboolean AnswerUnseen(WebKitScriptDialog* dialog)
 // the page back into the page; the user's click or key still moves it.
 void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 {
+    if (g_object_get_data(G_OBJECT(view), ForUserKey))
+        return;
     GtkWidget* now = gtk_window_get_focus(window);
     GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));  // what is drawn over the page is in it, beside the view
     GtkWidget* pane = overlay ? GTK_WIDGET(overlay) : view;
@@ -227,4 +235,11 @@ void OnHierarchyChanged(GtkWidget* view)
         g_object_set_data(G_OBJECT(view), "korvane-focus-window", toplevel);
         g_signal_connect_object(toplevel, "set-focus", G_CALLBACK(OnSetFocus), view, G_CONNECT_DEFAULT);
     }
+}
+
+void FocusPageForUser(WebKitWebView* view)
+{
+    g_object_set_data(G_OBJECT(view), ForUserKey, GINT_TO_POINTER(TRUE));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
 }

@@ -10,13 +10,15 @@
 //   the overlay the view sits in, one at a time, with the page's origin. A
 //   page shows three at most; further ones are answered unseen until the
 //   user's own press in the pane (a mouse button or a key), which lets the page
-//   show three more, or a new page. A leave-page prompt is never shown: the
-//   page is left.
+//   show three more, or a new page. The user's own answer to a dialog (a key
+//   or a click on it) is such a press too: a page may ask as many questions as
+//   the user answers. A leave-page prompt is never shown: the page is left.
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane.
 // - A page's dialog takes the keyboard focus only where the user's own input
 //   moves it into the page; and what the pane draws over the page keeps it
 //   until the user's own input moves it back into the page (the focus guard).
+//   The pane itself may move it into the page for the user (FocusPageForUser).
 // - They go with the page, and when the user's address wins.
 struct PageDialogs {
     PageDialogs() = default;
@@ -45,3 +47,6 @@ gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDia
 void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs);
 // Sets the focus guard up once the view is in a window.
 void OnHierarchyChanged(GtkWidget* view);
+// Gives the page the keyboard focus, past the focus guard: for the user, whose
+// address has arrived.
+void FocusPageForUser(WebKitWebView* view);

@@ -187,12 +187,13 @@ gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request
 }
 
 // The top-level load: first the user's address, which decides what the pane
-// shows next; then the wait for the server's answer, which reads it; then the
+// shows next and where the keyboard goes; then the wait for the server's answer, which reads it; then the
 // sign of loading.
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 {
     Parts& parts = PartsOf(view);
-    parts.load.OnLoadChanged(event);
+    if (parts.load.OnLoadChanged(event))
+        FocusPageForUser(view);
     parts.loadWatch.OnLoadChanged(event);
     OnProgressLoadChanged(view, event);
     if (Engine()->load_changed)

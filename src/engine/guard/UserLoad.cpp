@@ -39,6 +39,13 @@ long HeaviestWebProcessMiB()
     return heaviest;
 }
 
+// Where the keyboard is in the view's window, or null.
+GtkWidget* KeyboardFocus(WebKitWebView* view)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    return GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+}
+
 // A question to the page's process, and whose it is.
 struct Question {
     UserLoad* load;
@@ -50,6 +57,7 @@ struct Question {
 UserLoad::UserLoad(WebKitWebView* view, HandOff& handOff, ClosePageShows closePageShows)
     : view_(view), handOff_(handOff), closePageShows_(std::move(closePageShows))
 {
+    g_weak_ref_init(&keysWere_, nullptr);
 }
 
 UserLoad::~UserLoad()
@@ -59,6 +67,7 @@ UserLoad::~UserLoad()
         g_source_remove(turn_);
     if (againSource_)
         g_source_remove(againSource_);
+    g_weak_ref_clear(&keysWere_);
 }
 
 void UserLoad::StopWatching()
@@ -189,6 +198,9 @@ void UserLoad::Answered()
 
 void UserLoad::LoadForUser(const char* uri)
 {
+    const bool byPress = gtk_get_current_event_device() != nullptr;
+    keysFor_ = byPress ? uri : "";
+    g_weak_ref_set(&keysWere_, byPress ? KeyboardFocus(view_) : nullptr);
     if (started_ && line_.empty()) {
         Load(uri);
         return;
@@ -211,12 +223,20 @@ void UserLoad::ShowNotice(const Notice& notice, std::string then, const char* sh
     webkit_web_view_load_alternate_html(view_, page.c_str(), showsAs && *showsAs ? showsAs : "about:blank", nullptr);
 }
 
-void UserLoad::OnLoadChanged(WebKitLoadEvent event)
+bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
 {
+    bool keysToPage = false;
     if (event == WEBKIT_LOAD_STARTED)
         startedAt_ = g_get_monotonic_time();
     if (event == WEBKIT_LOAD_COMMITTED) {
         loadedAgain_.clear();
+        if (OnItsWay() && !keysFor_.empty() && address_ == keysFor_) {
+            GtkWidget* were = static_cast<GtkWidget*>(g_weak_ref_get(&keysWere_));
+            keysToPage = were && were == KeyboardFocus(view_);
+            if (were)
+                g_object_unref(were);
+            keysFor_.clear();
+        }
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
         // commit while the user's address is on its way: one the user left at
@@ -234,6 +254,7 @@ void UserLoad::OnLoadChanged(WebKitLoadEvent event)
         // The notice is up; now the address the user asked for, unless others wait.
         Load(std::string(address_), true);
     }
+    return keysToPage;
 }
 
 gboolean UserLoad::OnLoadAgain(gpointer data)

@@ -36,6 +36,9 @@ class HandOff;
 //   which the notice shows. The race above could not be brought about at will,
 //   so whether the engine signals the certificate then is not known, and the
 //   guess stays.)
+// - An address given with the user's own press (a click on 进入, or Enter)
+//   takes the keyboard into the page once it commits, as a browser's address
+//   bar does, unless the user has moved the keyboard elsewhere meanwhile.
 // - At first, while the engine's processes are still starting, each address
 //   waits for the one before it to arrive (commit or fail), or three seconds:
 //   loaded at once, it would cut the one before off before its request was
@@ -70,8 +73,9 @@ public:
     bool OnItsWay() const { return phase_ == Phase::Loading || phase_ == Phase::Replacing; }
     const std::string& Address() const { return address_; }
 
-    // The view's events, in the pane's order.
-    void OnLoadChanged(WebKitLoadEvent event);
+    // The view's events, in the pane's order. OnLoadChanged says whether the
+    // page is now to have the keyboard (see above).
+    bool OnLoadChanged(WebKitLoadEvent event);
     // Says whether the failure is being dealt with here (loaded again), so
     // that nothing is shown for it.
     bool OnLoadFailed(const gchar* uri, const GError* error);
@@ -126,6 +130,10 @@ private:
     bool started_ = false;          // the user's first addresses have all arrived
     std::deque<std::string> line_;  // the user's addresses waiting for the one before them
     guint turn_ = 0;                // the source that loads the first of them
+    // The address that takes the keyboard into the page, and where the
+    // keyboard was when the user gave it.
+    std::string keysFor_;
+    GWeakRef keysWere_;
     // The https load cancelled early (see above).
     gint64 startedAt_ = 0;          // when the top-level load under way started
     std::string loadedAgain_;       // an address loaded again, until a page commits
