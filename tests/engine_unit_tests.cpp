@@ -73,6 +73,9 @@ TEST(FailedLoad, SaysWhatHappenedInPlainWords)
         {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, 0, Messages::NameNotResolved},
         {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, 0, Messages::ConnectionRefused},
         {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 0, Messages::CertificateNotTrusted},
+        {G_TLS_ERROR, G_TLS_ERROR_NOT_TLS, 0, Messages::NoSecureConnection},  // reset before any certificate
+        {G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, 0, Messages::NoSecureConnection},
+        {G_TLS_ERROR, G_TLS_ERROR_EOF, 0, Messages::NoSecureConnection},
         {SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS, 3, Messages::TooManyRedirects},
         {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 20, Messages::TooManyRedirects},  // fetch's limit
         {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 19, Messages::NotOpened},

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <signal.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -315,7 +316,7 @@ TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
     EXPECT_LT(std::chrono::steady_clock::now() - shown, 1s) << "laid out and drawn at once";
     const std::string text = Text(dialog);
     EXPECT_EQ(text.find(site + "\n" + "长长长"), 0u) << text.substr(0, 100);
-    EXPECT_LT(g_utf8_strlen(text.c_str(), -1), 1100) << "the message shortened";
+    EXPECT_LT(g_utf8_strlen(text.c_str(), -1), 11000) << "the message shortened";
     EXPECT_NE(text.find("长…\n"), std::string::npos) << "and marked as such";
     Enter(site + "/after-long-alert");
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-long-alert" && DialogsShown() == 0; }));
@@ -409,6 +410,33 @@ TEST_F(PaneTest, TheKeyboardGoesIntoThePageAfterTheUsersAddress)
             EXPECT_EQ(form.Edit1->get_text(), "korvane");
         }
     }
+}
+
+// A message taller than the page's area scrolls inside the dialog, whole, and
+// the dialog's button stays in view, where the user's click answers it.
+TEST_F(PaneTest, ALongMessageScrollsAndItsButtonStaysInView)
+{
+    Enter(site + "/honest/long-message");
+    ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() != nullptr; }, 10s));
+    GtkWidget* dialog = PageDialog();
+    GtkWidget* ok = Controls(dialog).back();
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(ok) && gtk_widget_get_allocated_width(ok) > 1; }, 5s));
+    const std::string text = Text(dialog);
+    EXPECT_NE(text.find("line 1\nline 2\n"), std::string::npos) << text.substr(0, 100);
+    EXPECT_NE(text.find("line 200"), std::string::npos) << "the whole message";
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(ok, Overlay(), 0, 0, &x, &y));
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + gtk_widget_get_allocated_height(ok), gtk_widget_get_allocated_height(Overlay())) << "the button inside the page's area";
+    GtkAdjustment* lines = nullptr;
+    gtk_container_forall(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(dialog))), [](GtkWidget* child, gpointer found) {
+        if (GTK_IS_SCROLLED_WINDOW(child))
+            *static_cast<GtkAdjustment**>(found) = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(child));
+    }, &lines);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_GT(gtk_adjustment_get_upper(lines), gtk_adjustment_get_page_size(lines)) << "the message scrolls";
+    Click(*Glib::wrap(ok));
+    EXPECT_TRUE(RunLoopUntil([&] { return PageDialog() == nullptr; }, 5s)) << "the click answered it";
 }
 
 // A page shows three dialogs at most, however far apart, that the user has not
@@ -1039,18 +1067,54 @@ private:
     int socket_;
 };
 
+// A server that takes each connection, reads what the client says first, and
+// then resets it: a secure server that fails before it sends any certificate.
+class ResettingServer {
+public:
+    ResettingServer() : socket_(BoundToFreePort(port_))
+    {
+        listen(socket_, 16);
+        thread_ = std::thread([this] {
+            for (int client; (client = accept(socket_, nullptr, nullptr)) >= 0;) {
+                char hello[512];
+                (void)!read(client, hello, sizeof hello);
+                const linger reset{1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                close(client);
+            }
+        });
+    }
+    ~ResettingServer()
+    {
+        shutdown(socket_, SHUT_RDWR);  // accept() returns
+        thread_.join();
+        close(socket_);
+    }
+    ResettingServer(const ResettingServer&) = delete;
+    ResettingServer& operator=(const ResettingServer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int port_ = 0;
+    int socket_;
+    std::thread thread_;
+};
+
 // Every top-level load that fails shows the pane's notice: the cause in plain
 // words in Chinese and then in English, then the address. A load that the
 // engine failed is shown as the page at the failed address, with the engine's
-// own message; one that it refused without a word (a port browsers do not use,
-// for which it shows an empty page) as a blank page.
+// own message (a page whose process the engine ended on its way has none); one
+// that it refused without a word (a port browsers do not use, for which it
+// shows an empty page) as a blank page.
 TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
 {
     const SilentServer silent;
+    const ResettingServer resetting;
     const struct {
         std::string address;
         const Message& says;
-        bool failedThere = true;  // shown as the page at the address, with the engine's message
+        bool failedThere = true;  // shown as the page at the address
+        bool engineWords = true;  // with the engine's message
     } cases[] = {
         {"http://korvane-no-such-host.invalid/", Messages::NameNotResolved},
         {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", Messages::ConnectionRefused},
@@ -1058,8 +1122,12 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
         // The engine gives up on it by itself after 10 s, before the pane's own limit.
         {"https://127.0.0.1:" + std::to_string(silent.Port()) + "/", Messages::NoAnswer},
         {site + "/loop", Messages::TooManyRedirects},
-        {"http://127.0.0.1:1/", Messages::RefusedPort, false},
-        {"http://127.0.0.1:9/", Messages::RefusedPort, false},
+        {"https://127.0.0.1:" + std::to_string(resetting.Port()) + "/", Messages::NoSecureConnection},
+        // The engine ends the page's process when its server sends it to a
+        // local file, and says nothing more of why.
+        {site + "/redirect?to=file:///etc/hostname", Messages::EndedWhileLoading, true, false},
+        {"http://127.0.0.1:1/", Messages::RefusedPort, false, false},
+        {"http://127.0.0.1:9/", Messages::RefusedPort, false, false},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.address);
@@ -1085,8 +1153,10 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
             EXPECT_EQ(Uri(), "about:blank");
             continue;
         }
-        EXPECT_NE(text.find_first_not_of(" \n", address + failing.address.size()), std::string::npos)
-            << "the engine's message: " << text;
+        if (failing.engineWords) {
+            EXPECT_NE(text.find_first_not_of(" \n", address + failing.address.size()), std::string::npos)
+                << "the engine's message: " << text;
+        }
         EXPECT_EQ(Uri(), failing.address) << "shown as the page at that address, which F5 tries again";
     }
     // Nothing offers a way past the certificate: the site never got the request.

@@ -30,6 +30,9 @@ inline const Message ConnectionRefused{"服务器拒绝了连接。", "The serve
 inline const Message CertificateNotTrusted{"此网站的证书不受信任，因此不打开此网页。",
                                            "The site's certificate is not trusted, so the page is not opened."};
 inline const Message TooManyRedirects{"此网页的重定向次数过多。", "The page redirected too many times."};
+inline const Message NoSecureConnection{"无法与此网站建立安全连接。", "A secure connection to the site could not be made."};
+inline const Message EndedWhileLoading{"无法打开此网页：网页进程在载入时结束了。",
+                                       "The page could not be opened: its process ended while loading it."};
 inline const Message NoAnswer{"服务器没有响应。", "The server did not answer."};
 inline const Message NotOpened{"无法打开此网页。", "The page could not be opened."};
 inline const Message RefusedPort{"无法打开此网址：浏览器不使用它的端口。", "Not allowed to use restricted network port."};

@@ -35,6 +35,7 @@ A few paths behave differently, for the tests of the web pane:
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /favicon.ico         404, so that no test depends on an icon
   /loop                redirects to itself
+  /redirect?to=X       redirects to X
   /gzip-bomb?mib=N     N MiB of zeros (4096 by default) as an HTML page,
                        gzipped to about N KiB (Content-Encoding: gzip)
   /keys/NAME           a page that requests /width/NAME?W on load and whenever
@@ -195,6 +196,9 @@ HONEST = {
     # A search box that has the keyboard as the page comes; what is typed into it becomes the title.
     "autofocus": ('<input id="q" autofocus style="position: absolute; left: 320px; font-size: 20px">',
                   'const q = document.getElementById("q"); q.oninput = () => document.title = q.value;'),
+    # An alert of 200 lines, "line 1" to "line 200", as the page comes.
+    "long-message": ("", 'onload = () => setTimeout(() => alert(Array.from({length: 200}, (_, i) => "line " + (i + 1))'
+                         '.join("\\n")), 0);'),
     # Five dialogs from one click; the title is then the answers of the last four.
     "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
                            ' prompt("three", ""), confirm("four"), prompt("five", "default")];'
@@ -263,6 +267,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/loop":
             status = 302
             headers["Location"] = "/loop"
+        if url.path == "/redirect":
+            status = 302
+            headers["Location"] = target
         if url.path in ("/auth", "/hostile/auth"):
             status = 401
             headers["WWW-Authenticate"] = 'Basic realm="korvane"'

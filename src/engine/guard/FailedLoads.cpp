@@ -20,8 +20,12 @@ Notice NoticeFor(const GError* error, int redirects)
         return {Messages::NameNotResolved};
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
         return {Messages::ConnectionRefused};
-    if (error->domain == G_TLS_ERROR)
+    // The engine's words for a refused certificate; any other TLS error is a
+    // handshake that failed before a certificate could be judged.
+    if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE))
         return {Messages::CertificateNotTrusted};
+    if (error->domain == G_TLS_ERROR)
+        return {Messages::NoSecureConnection};
     if (redirects >= RedirectLimit || g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
         return {Messages::TooManyRedirects};
     // The engine's early connection to the server gives up after 10 s and

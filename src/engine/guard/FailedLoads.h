@@ -37,6 +37,8 @@ public:
 
     // Stops the wait for an answer: the load has one, or its process ended.
     void Stop();
+    // The address of the top-level load while it waits for its answer, else empty.
+    std::string Arriving() const { return timer_ ? address_ : std::string(); }
 
     // The view's events, in the pane's order.
     void OnLoadChanged(WebKitLoadEvent event);

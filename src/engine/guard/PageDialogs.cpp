@@ -16,7 +16,7 @@ constexpr char ForUserKey[] = "korvane-focus-for-user";
 
 // A page's text as a dialog shows it: at most this many characters, so that a
 // page's endless message costs no time to lay out.
-constexpr glong DialogTextLimit = 1000;
+constexpr glong DialogTextLimit = 10000;
 
 GtkWidget* DialogLabel(const char* text)
 {
@@ -121,9 +121,14 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_label_set_line_wrap_mode(GTK_LABEL(message), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
     gtk_label_set_width_chars(GTK_LABEL(message), 30);
-    gtk_label_set_lines(GTK_LABEL(message), 12);
-    gtk_label_set_ellipsize(GTK_LABEL(message), PANGO_ELLIPSIZE_END);
-    gtk_container_add(GTK_CONTAINER(box), message);
+    // A message taller than the page's area scrolls; the rest of the dialog
+    // keeps its size, so that its buttons stay in view.
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_container_add(GTK_CONTAINER(scroller), message);
+    gtk_container_add(GTK_CONTAINER(box), scroller);
     GtkWidget* first = nullptr;  // where the keyboard focus goes
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         first = gtk_entry_new();

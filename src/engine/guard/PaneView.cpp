@@ -216,7 +216,7 @@ gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri
 void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
 {
     Parts& parts = PartsOf(view);
-    parts.load.OnWebProcessTerminated(reason);
+    parts.load.OnWebProcessTerminated(reason, parts.loadWatch.Arriving());
     parts.loadWatch.Stop();
     OnProgressProcessEnded(view);
     if (Engine()->web_process_terminated)

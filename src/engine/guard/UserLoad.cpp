@@ -286,7 +286,7 @@ bool UserLoad::OnLoadFailed(const gchar* uri, const GError* error)
     return false;
 }
 
-void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason)
+void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving)
 {
     StopWatching();
     answering_ = false;  // the next process starts anew
@@ -318,5 +318,8 @@ void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason)
     }
     // An address waiting for the notice still loads after the new one.
     const bool waiting = phase_ == Phase::Notice || phase_ == Phase::NoticeShown;
-    ShowNotice({Messages::PageEnded}, waiting ? address_ : std::string());
+    if (!waiting && !arriving.empty() && reason == WEBKIT_WEB_PROCESS_CRASHED)
+        ShowNotice({Messages::EndedWhileLoading, arriving}, {}, arriving.c_str());
+    else
+        ShowNotice({Messages::PageEnded}, waiting ? address_ : std::string());
 }

@@ -21,7 +21,9 @@ class HandOff;
 // - It leaves a heavy page for a new process, so that the page's memory is
 //   given back (for another site the engine starts a new one anyway).
 // - A dead web process, or one that went past its memory limit, leaves a notice
-//   in the pane; the next address loads as usual. Where even the notice's
+//   in the pane; the next address loads as usual. One that ended while a page
+//   was on its way says so, as the page at its address: the engine ends the
+//   process, for one, when the page's server sends it to a local file. Where even the notice's
 //   process ends as it starts, the pane waits for the user's next address.
 // - An address on a port browsers never reach gets a notice in place of the
 //   engine's empty page.
@@ -79,7 +81,9 @@ public:
     // Says whether the failure is being dealt with here (loaded again), so
     // that nothing is shown for it.
     bool OnLoadFailed(const gchar* uri, const GError* error);
-    void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+    // `arriving`: the address of the top-level load that was waiting for its
+    // answer, if any.
+    void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving);
 
 private:
     // Where the user's address stands. The moves between phases:
