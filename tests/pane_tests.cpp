@@ -1052,46 +1052,36 @@ int FreePort()
     return port;
 }
 
-// A server on 127.0.0.1 that is connected to and never says a word: the
-// kernel completes each connection, and nothing ever reads from it.
-class SilentServer {
+// A server on 127.0.0.1 that never says a word. A silent one leaves each
+// connection to the kernel, which completes it, and never reads from it; a
+// resetting one takes each, reads what the client says first, and then resets
+// it: a secure server that fails before it sends any certificate.
+class MuteServer {
 public:
-    SilentServer() : socket_(BoundToFreePort(port_)) { listen(socket_, 16); }
-    ~SilentServer() { close(socket_); }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-    int Port() const { return port_; }
-
-private:
-    int port_ = 0;
-    int socket_;
-};
-
-// A server that takes each connection, reads what the client says first, and
-// then resets it: a secure server that fails before it sends any certificate.
-class ResettingServer {
-public:
-    ResettingServer() : socket_(BoundToFreePort(port_))
+    enum class Then { Wait, Reset };
+    explicit MuteServer(Then then) : socket_(BoundToFreePort(port_))
     {
         listen(socket_, 16);
-        thread_ = std::thread([this] {
-            for (int client; (client = accept(socket_, nullptr, nullptr)) >= 0;) {
-                char hello[512];
-                (void)!read(client, hello, sizeof hello);
-                const linger reset{1, 0};
-                setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                close(client);
-            }
-        });
+        if (then == Then::Reset)
+            thread_ = std::thread([this] {
+                for (int client; (client = accept(socket_, nullptr, nullptr)) >= 0;) {
+                    char hello[512];
+                    (void)!read(client, hello, sizeof hello);
+                    const linger reset{1, 0};
+                    setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    close(client);
+                }
+            });
     }
-    ~ResettingServer()
+    ~MuteServer()
     {
         shutdown(socket_, SHUT_RDWR);  // accept() returns
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
         close(socket_);
     }
-    ResettingServer(const ResettingServer&) = delete;
-    ResettingServer& operator=(const ResettingServer&) = delete;
+    MuteServer(const MuteServer&) = delete;
+    MuteServer& operator=(const MuteServer&) = delete;
     int Port() const { return port_; }
 
 private:
@@ -1108,8 +1098,7 @@ private:
 // shows an empty page) as a blank page.
 TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
 {
-    const SilentServer silent;
-    const ResettingServer resetting;
+    const MuteServer silent(MuteServer::Then::Wait), resetting(MuteServer::Then::Reset);
     const struct {
         std::string address;
         const Message& says;
