@@ -384,6 +384,10 @@ TEST_F(InputTest, EnterAndSpaceClickTheFocusedButtonAndNothingElse)
     form.Button3->grab_focus();
     PressKey(GDK_KEY_Return);
     ASSERT_TRUE(Site().WaitFor(typed, 1));
+    // The page the user asked for then has the keyboard, as after a browser's address bar.
+    GtkWidget* view = GTK_WIDGET(form.CppWebBrowser1->View());
+    ASSERT_TRUE(RunLoopUntil([&] { return Focused() && Focused()->gobj() == view; }, 10s));
+    form.Button3->grab_focus();
     PressKey(GDK_KEY_space);
     ASSERT_TRUE(Site().WaitFor(typed, 2));
     RunLoopFor(500ms);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -224,6 +225,27 @@ TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
 }
 
 // The controls in `widget` that show and take the keyboard focus, in order.
+// The names of the files in the desktop's download folder.
+std::set<std::string> DownloadedFiles()
+{
+    std::set<std::string> names;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(Browser().DownloadFolder(), none))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+// The download bar over the page, or null.
+GtkWidget* DownloadBar(GtkWidget* overlay)
+{
+    GtkWidget* bar = nullptr;
+    gtk_container_forall(GTK_CONTAINER(overlay), [](GtkWidget* child, gpointer found) {
+        if (g_str_equal(gtk_widget_get_name(child), "download-bar"))
+            *static_cast<GtkWidget**>(found) = child;
+    }, &bar);
+    return bar;
+}
+
 std::vector<GtkWidget*> Controls(GtkWidget* widget)
 {
     std::vector<GtkWidget*> found;
@@ -410,6 +432,188 @@ TEST_F(PaneTest, TheKeyboardGoesIntoThePageAfterTheUsersAddress)
             EXPECT_EQ(form.Edit1->get_text(), "korvane");
         }
     }
+}
+
+// A page the user has typed into may ask before it is left: the program's own
+// dialog says so, with the page's origin, and the user stays or leaves. A page
+// the user never touched is left without a word, and the user's address
+// leaves any page at once.
+TEST_F(PaneTest, ATouchedPageMayAskBeforeItIsLeft)
+{
+    bool asked = false;
+    const auto askedYet = [&] { return asked |= PageDialog() != nullptr; };
+
+    Enter(site + "/honest/leave-later");
+    EXPECT_TRUE(RunLoopUntil([&] {
+        askedYet();
+        return Uri() == site + "/left-later" && !webkit_web_view_is_loading(View());
+    }, 10s));
+    EXPECT_FALSE(asked) << "never touched, left without a word";
+
+    const auto typeIntoTheForm = [&](const std::string& address) {
+        const int ready = Site().Count("/ready/leave-form");
+        Enter(address);
+        ASSERT_TRUE(Site().WaitFor("/ready/leave-form", ready + 1));
+        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 400, 15);
+        TypeText("draft");
+        RunLoopFor(200ms);
+    };
+    const std::string form = site + "/honest/leave-form";
+    typeIntoTheForm(form);
+    for (const Message* answer : {&Messages::Stay, &Messages::Leave}) {
+        SCOPED_TRACE(answer->english);
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);  // the link away
+        ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() != nullptr; }, 10s));
+        GtkWidget* dialog = PageDialog();
+        ASSERT_TRUE(RunLoopUntil([&] {
+            return gtk_widget_get_mapped(dialog) && gtk_widget_get_allocated_width(Controls(dialog).back()) > 1;
+        }, 5s));
+        const std::string text = Text(dialog);
+        EXPECT_EQ(text.rfind(site + "\n", 0), 0u) << "the page's origin first: " << text;
+        EXPECT_NE(text.find(Messages::LeavePage.chinese), std::string::npos) << text;
+        EXPECT_NE(text.find(Messages::LeavePage.english), std::string::npos) << text;
+        const std::vector<GtkWidget*> buttons = Controls(dialog);
+        ASSERT_GE(buttons.size(), 2u);
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons[buttons.size() - 2])), Messages::Stay.OneLine().c_str());
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons.back())), Messages::Leave.OneLine().c_str());
+        Click(*Glib::wrap(answer == &Messages::Stay ? buttons[buttons.size() - 2] : buttons.back()));
+        ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() == nullptr; }, 5s));
+    }
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/left" && !webkit_web_view_is_loading(View()); }, 10s)) << Uri();
+    EXPECT_EQ(Site().Count("/left"), 1) << "stayed the first time";
+
+    typeIntoTheForm(form + "?again");
+    asked = false;
+    const auto clicked = std::chrono::steady_clock::now();
+    Enter(site + "/after-leave-form");
+    ASSERT_TRUE(Site().WaitFor("/after-leave-form"));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s) << "进入 wins at once";
+    EXPECT_TRUE(RunLoopUntil([&] {
+        askedYet();
+        return Uri() == site + "/after-leave-form" && !webkit_web_view_is_loading(View());
+    }));
+    EXPECT_FALSE(asked);
+}
+
+// A long option list shows many rows, with the current option in view; Home,
+// End and Page Down move through it, and typing the start of an option goes
+// to it, as in the engine's own list.
+TEST_F(PaneTest, ALongOptionListIsReadAndTypedLikeTheEngines)
+{
+    const int painted = Site().Count("/painted/long-select");
+    Enter(site + "/honest/long-select");
+    ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
+    GtkWidget* list = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
+            if (g_str_equal(gtk_widget_get_name(child), "option-menu"))
+                *static_cast<GtkWidget**>(found) = gtk_bin_get_child(GTK_BIN(child));
+        }, &list);
+        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
+    }, 5s));
+    RunLoopFor(300ms);  // scrolled to the current option once laid out
+    const auto cursor = [&] {
+        GtkTreePath* path = nullptr;
+        gtk_tree_view_get_cursor(GTK_TREE_VIEW(list), &path, nullptr);
+        const int at = path ? gtk_tree_path_get_indices(path)[0] : -1;
+        if (path)
+            gtk_tree_path_free(path);
+        return at;
+    };
+    // Whether the row `index` shows whole.
+    const auto wholeInView = [&](int index) {
+        g_autoptr(GtkTreePath) path = gtk_tree_path_new_from_indices(index, -1);
+        GdkRectangle row, visible;
+        gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), path, nullptr, &row);
+        gtk_tree_view_convert_bin_window_to_tree_coords(GTK_TREE_VIEW(list), row.x, row.y, &row.x, &row.y);
+        gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(list), &visible);
+        return row.height > 0 && row.y >= visible.y && row.y + row.height <= visible.y + visible.height;
+    };
+    GtkTreePath *first = nullptr, *last = nullptr;
+    ASSERT_TRUE(gtk_tree_view_get_visible_range(GTK_TREE_VIEW(list), &first, &last));
+    const int rows = gtk_tree_path_get_indices(last)[0] - gtk_tree_path_get_indices(first)[0] + 1;
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(last);
+    EXPECT_GE(rows, 15) << "as many rows as the engine's list";
+    EXPECT_EQ(cursor(), 100);
+    EXPECT_TRUE(wholeInView(100)) << "the current option in view";
+
+    PressKey(GDK_KEY_End);
+    EXPECT_TRUE(RunLoopUntil([&] { return cursor() == 199; }, 2s)) << cursor();
+    PressKey(GDK_KEY_Home);
+    EXPECT_TRUE(RunLoopUntil([&] { return cursor() == 0; }, 2s)) << cursor();
+    PressKey(GDK_KEY_Page_Down);
+    EXPECT_TRUE(RunLoopUntil([&] { return cursor() >= 10; }, 2s)) << cursor();
+    TypeText("Zim");
+    EXPECT_TRUE(RunLoopUntil([&] { return cursor() == 199 && wholeInView(199); }, 2s)) << cursor();
+    PressKey(GDK_KEY_Return);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Zimbabwe"; }, 5s)) << Title();
+}
+
+// The accessible object under `root` (itself included) that `wanted` picks, or null.
+AtkObject* FindAccessible(AtkObject* root, const std::function<bool(AtkObject*)>& wanted)
+{
+    if (wanted(root))
+        return root;
+    for (int i = 0, n = atk_object_get_n_accessible_children(root); i < n; ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(root, i);
+        AtkObject* found = child ? FindAccessible(child, wanted) : nullptr;
+        if (child)
+            g_object_unref(child);  // the widget's own keeps it alive
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// What the pane draws over the page is seen by a screen reader, with its role
+// and its text: a page's alert, named for the page's origin, with its message
+// and its button; the download bar; the option list.
+TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
+{
+    AtkObject* window = form.Window().get_accessible()->gobj();
+    const auto withRole = [](AtkRole role, const std::string& name) {
+        return [role, name](AtkObject* object) {
+            return atk_object_get_role(object) == role && (name.empty() || g_strcmp0(atk_object_get_name(object), name.c_str()) == 0);
+        };
+    };
+    const auto textInside = [&](AtkObject* root, const std::string& text) {
+        return FindAccessible(root, [&](AtkObject* object) {
+            const char* name = atk_object_get_name(object);
+            return name && std::string(name).find(text) != std::string::npos;
+        }) != nullptr;
+    };
+
+    const int ready = Site().Count("/ready/five-questions");
+    Enter(site + "/honest/five-questions");
+    ASSERT_TRUE(Site().WaitFor("/ready/five-questions", ready + 1));
+    ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+    ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() && gtk_widget_get_mapped(PageDialog()); }, 10s));
+    AtkObject* alert = FindAccessible(window, withRole(ATK_ROLE_ALERT, site));
+    ASSERT_NE(alert, nullptr) << "an alert named for the page's origin";
+    EXPECT_TRUE(textInside(alert, "one")) << "its message";
+    EXPECT_NE(FindAccessible(alert, withRole(ATK_ROLE_PUSH_BUTTON, "")), nullptr) << "its button";
+    Enter(site + "/after-alert");
+    ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() == nullptr; }));
+
+    // "Downloaded “report", of "report.html" or "report (1).html".
+    const std::string done = Messages::Downloaded("report").english, saved = done.substr(0, done.size() - std::string("”.").size());
+    Enter(site + "/download?screen-reader");
+    ASSERT_TRUE(RunLoopUntil([&] { return DownloadBar(Overlay()) && Text(DownloadBar(Overlay())).find(saved) != std::string::npos; }, 10s));
+    AtkObject* bar = gtk_widget_get_accessible(DownloadBar(Overlay()));
+    ASSERT_NE(FindAccessible(window, [&](AtkObject* object) { return object == bar; }), nullptr) << "the bar, in the window's tree";
+    const std::string said = Text(DownloadBar(Overlay()));
+    EXPECT_TRUE(textInside(bar, said.substr(0, said.find('\n')))) << said;
+    EXPECT_NE(FindAccessible(bar, withRole(ATK_ROLE_PUSH_BUTTON, Messages::OpenFolder.OneLine())), nullptr);
+
+    const int painted = Site().Count("/painted/long-select");
+    Enter(site + "/honest/long-select");
+    ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
+    EXPECT_TRUE(RunLoopUntil([&] { return FindAccessible(window, withRole(ATK_ROLE_LIST, "")) != nullptr; }, 5s)) << "the option list";
 }
 
 // A message taller than the page's area scrolls inside the dialog, whole, and
@@ -652,8 +856,9 @@ TEST_F(PaneTest, AWebProcessSlowToStartIsEndedOnlyPastItsLimit)
     }
 }
 
-// A form posted to a new window loads in the pane with its data; a form whose
-// answer is a file to save is refused with a notice. Neither reaches the desktop.
+// A form posted to a new window loads in the pane with its data; a form that
+// the page sends by itself, whose answer is a file to save, is refused with a
+// notice. Neither reaches the desktop.
 TEST_F(PaneTest, FormsPostedAreNeverHandedOnAsBareAddresses)
 {
     const auto opened = Browser().Opened().size();
@@ -666,13 +871,13 @@ TEST_F(PaneTest, FormsPostedAreNeverHandedOnAsBareAddresses)
     EXPECT_EQ(requests.back().method, "POST");
     EXPECT_EQ(requests.back().body, "secret=korvane-post");
 
-    Enter(site + "/hostile/post-download");
-    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Hostile page" && !webkit_web_view_is_loading(View()); }));
-    Click(*form.CppWebBrowser1, 1, 60, 60);
-    ASSERT_TRUE(Site().WaitFor("/download?posted"));
+    const auto saved = DownloadedFiles();
+    Enter(site + "/hostile/post-download-unasked");
+    ASSERT_TRUE(Site().WaitFor("/download?posted-unasked"));
     EXPECT_TRUE(RunLoopUntil([&] { return PageText().find("files sent in answer to a form are not saved") != std::string::npos; }));
     RunLoopFor(500ms);
     EXPECT_EQ(Browser().Opened().size(), opened);
+    EXPECT_EQ(DownloadedFiles(), saved);
 }
 
 // The page's menu offers nothing that would open a window or save a file.
@@ -685,8 +890,8 @@ std::vector<WebKitContextMenuAction> Actions(WebKitContextMenu* menu)
 }
 
 // Each item of the engine's context menu that would open a window or save a
-// file is gone, where the engine offers it; the others stay.
-TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
+// file is gone, where the engine offers it, but a link's; the others stay.
+TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothingButALinks)
 {
     // The engine's media players say which of their parts this machine lacks:
     // the page is from another site, whose new process writes here.
@@ -716,8 +921,8 @@ TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
         std::vector<WebKitContextMenuAction> removed;
     };
     const Case cases[] = {
-        {"link", 30, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
-         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK}},
+        // Kept, in the program's words: see the test below.
+        {"link", 30, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, {}},
         {"image", 100, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK}},
         {"video", 170, WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD,
@@ -742,6 +947,53 @@ TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothing)
     }
     g_signal_remove_emission_hook(signal, hook);
     g_signal_handler_disconnect(View(), watch);
+}
+
+// The item of the shown context menu that reads `label`, or null.
+GtkWidget* MenuItem(const std::string& label)
+{
+    struct Search {
+        const std::string& label;
+        GtkWidget* found;
+        static void In(GtkWidget* widget, gpointer data)
+        {
+            auto* search = static_cast<Search*>(data);
+            if (GTK_IS_MENU_ITEM(widget) && gtk_widget_get_mapped(widget) &&
+                g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(widget)), search->label.c_str()) == 0)
+                search->found = widget;
+            else if (GTK_IS_CONTAINER(widget))
+                gtk_container_forall(GTK_CONTAINER(widget), In, data);
+        }
+    } search{label, nullptr};
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window; window = window->next)
+        Search::In(GTK_WIDGET(window->data), &search);
+    g_list_free(windows);
+    return search.found;
+}
+
+// A link's context menu, in the program's words, opens the link in the
+// desktop's browser, and saves its file, once each time the user chooses.
+TEST_F(PaneTest, ALinksMenuOpensItInTheBrowserAndSavesItsFile)
+{
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    Enter(other + "/context-menu");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Context menu" && !webkit_web_view_is_loading(View()); }));
+    const auto opened = Browser().Opened().size();
+    const auto files = DownloadedFiles();
+    for (const Message* choice : {&Messages::OpenLinkInBrowser, &Messages::SaveLinkedFile}) {
+        SCOPED_TRACE(choice->english);
+        Click(*form.CppWebBrowser1, 3, 100, 30);
+        GtkWidget* item = nullptr;
+        ASSERT_TRUE(RunLoopUntil([&] { return (item = MenuItem(choice->OneLine())) && gtk_widget_get_allocated_width(item) > 1; }));
+        Click(*Glib::wrap(item));
+    }
+    ASSERT_TRUE(Browser().WaitForCount(opened + 1));
+    EXPECT_EQ(Browser().Opened().back(), other + "/linked");
+    EXPECT_TRUE(RunLoopUntil([&] { return DownloadedFiles().size() == files.size() + 1; }, 10s));
+    RunLoopFor(500ms);
+    EXPECT_EQ(Browser().Opened().size(), opened + 1) << "once";
+    EXPECT_EQ(DownloadedFiles().size(), files.size() + 1) << "once";
 }
 
 TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
@@ -775,25 +1027,28 @@ TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)
     g_signal_handler_disconnect(View(), watch);
 }
 
-TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
+// A typed address that fails shows the pane's notice; one whose answer is a
+// file to save keeps the page and saves the file, and the desktop's browser
+// gets nothing.
+TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePane)
 {
     struct Case {
         std::string typed;
-        bool fails;                   // the pane shows its notice of the failure; otherwise it keeps its page
-        std::string handedToDesktop;  // a file to save goes to the desktop's browser
-        bool shown = false;           // the pane shows the answer
+        bool fails;          // the pane shows its notice of the failure; otherwise it keeps its page
+        bool saved = false;  // a file to save is saved
+        bool shown = false;  // the pane shows the answer
     };
     const Case cases[] = {
-        {"http://127.0.0.1:47319/", true, ""},  // nothing listens there
-        {"http://[::1/", true, ""},
-        {"http://127.0.0.1:99999/", true, ""},
-        {"ftp://127.0.0.1/", true, ""},
-        {site + "/download", false, site + "/download"},
-        {site + "/binary", false, site + "/binary"},
-        {site + "/disposition?value=ATTACHMENT", false, site + "/disposition?value=ATTACHMENT"},
+        {"http://127.0.0.1:47319/", true},  // nothing listens there
+        {"http://[::1/", true},
+        {"http://127.0.0.1:99999/", true},
+        {"ftp://127.0.0.1/", true},
+        {site + "/download", false, true},
+        {site + "/binary", false, true},
+        {site + "/disposition?value=ATTACHMENT", false, true},
         // Only the disposition "attachment" asks for a file to save.
-        {site + "/disposition?value=attachmentX", false, "", true},
-        {site + "/disposition?value=inline", false, "", true},
+        {site + "/disposition?value=attachmentX", false, false, true},
+        {site + "/disposition?value=inline", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -807,10 +1062,10 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
                                                             return TRUE;
                                                         }, &failed, nullptr);
         const auto opened = Browser().Opened().size();
+        const auto files = DownloadedFiles().size();
         Enter(c.typed);
-        if (!c.handedToDesktop.empty()) {
-            ASSERT_TRUE(Browser().WaitForCount(opened + 1));
-            EXPECT_EQ(Browser().Opened().back(), c.handedToDesktop);
+        if (c.saved) {
+            EXPECT_TRUE(RunLoopUntil([&] { return DownloadedFiles().size() == files + 1; }, 10s));
         }
         // What the row expects, or else whatever comes of the address.
         RunLoopUntil([&] {
@@ -830,8 +1085,89 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePaneAndTheDesktop)
         } else {
             EXPECT_EQ(Uri(), site + "/before") << "the pane keeps its page";
         }
-        EXPECT_EQ(Browser().Opened().size(), opened + (c.handedToDesktop.empty() ? 0 : 1));
+        EXPECT_EQ(Browser().Opened().size(), opened);
+        EXPECT_EQ(DownloadedFiles().size(), files + (c.saved ? 1 : 0)) << testing::PrintToString(DownloadedFiles());
     }
+}
+
+// A file the user asks for is fetched by the engine, with the page's login,
+// and saved in the download folder under the page's name, beside what is
+// there, never executable; a bar over the page says so, in both languages,
+// and opens the folder. A file that breaks off leaves nothing behind, and a
+// file with no press of the user's is not saved.
+TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
+{
+    std::filesystem::remove_all(Browser().DownloadFolder());
+    // The user gives the password the site asks for.
+    const gulong login = g_signal_connect(View(), "authenticate", G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) -> gboolean {
+                                              WebKitCredential* credential = webkit_credential_new("korvane", "secret", WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+                                              webkit_authentication_request_authenticate(request, credential);
+                                              webkit_credential_free(credential);
+                                              return TRUE;
+                                          }), nullptr);
+    const auto barSays = [&](const Message& message) {
+        GtkWidget* bar = DownloadBar(Overlay());
+        return bar && gtk_widget_get_visible(bar) && Text(bar).find(message.OneLine()) != std::string::npos;
+    };
+    const struct {
+        const char* how;
+        std::string page;
+        bool click;  // on the page, else the address typed
+        std::string name;
+        std::string content;  // what the file holds, in part
+    } cases[] = {
+        {"a file the page makes", "/honest/blob-export", true, "export.csv", "a,b\n1,2\n"},
+        {"a data: link", "/honest/data-link", true, "note.txt", "hello korvane"},
+        {"the same, beside the first", "/honest/data-link", true, "note (1).txt", "hello korvane"},
+        {"a form's answer", "/honest/post-file", true, "report.html", "/download?posted-file"},
+        {"an address typed", "/download?typed", false, "report (1).html", "/download?typed"},
+        {"behind a login", "/auth-download", false, "secret.txt", "behind the login"},
+        {"named by its address", "/binary", false, "binary", "/binary"},
+    };
+    std::set<std::string> saved;
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.how);
+        Enter(site + file.page);
+        if (file.click) {
+            ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Honest page" && !webkit_web_view_is_loading(View()); }));
+            Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+        }
+        ASSERT_TRUE(RunLoopUntil([&] { return barSays(Messages::Downloaded(file.name)); }, 10s))
+            << (DownloadBar(Overlay()) ? Text(DownloadBar(Overlay())) : "no bar");
+        saved.insert(file.name);
+        EXPECT_EQ(DownloadedFiles(), saved) << "nothing else, nothing half-written";
+        const std::string path = Browser().DownloadFolder() + "/" + file.name;
+        std::ifstream in(path);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(content.find(file.content), std::string::npos) << content;
+        EXPECT_EQ(std::filesystem::status(path).permissions() & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec),
+                  std::filesystem::perms::none);
+    }
+    g_signal_handler_disconnect(View(), login);
+    int posted = 0;
+    for (const auto& request : Site().Requests())
+        posted += request.method == "POST" && request.target == "/download?posted-file";
+    EXPECT_EQ(posted, 1) << "the form's answer is saved, not asked for again";
+
+    // The bar opens the folder, through the desktop.
+    const auto opened = Browser().Opened().size();
+    GtkWidget* open = Controls(DownloadBar(Overlay())).front();
+    Click(*Glib::wrap(open));
+    ASSERT_TRUE(Browser().WaitForCount(opened + 1));
+    EXPECT_EQ(Browser().Opened().back(), Browser().DownloadFolder()) << "handed on as a local path";
+
+    // A file that breaks off.
+    Enter(site + "/broken-download");
+    EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::NotDownloaded("broken.bin")); }, 10s));
+    EXPECT_EQ(DownloadedFiles(), saved);
+
+    // With no press of the user's: twenty files a page asks for as it comes.
+    const int done = Site().Count("/done/locations");
+    Enter(site + "/hostile/locations");
+    ASSERT_TRUE(Site().WaitFor("/done/locations", done + 1));
+    RunLoopFor(500ms);
+    EXPECT_EQ(DownloadedFiles(), saved);
+    EXPECT_EQ(Browser().Opened().size(), opened + 1);
 }
 
 // A page that takes more memory than the engine's limit loses its process; the
@@ -1152,11 +1488,22 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
     EXPECT_EQ(Site().Count("/never-reached"), 0);
 }
 
-// A server that never answers is given up after the limit (60 s, in the test
-// build less) with the pane's notice; the user's next address wins at any time
-// before.
-TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAtTheLimit)
+// A server silent for the limit (60 s, in the test build less) gets a bar over
+// the page that names it, while the load goes on: when the server answers, its
+// page shows; Escape stops it; the user's next address wins at any time. A
+// server that answers at once and then sends a little at a time, never silent
+// that long, is never named, however long it takes.
+TEST_F(PaneTest, AServerSilentForTheLimitIsNamedWhileItsLoadGoesOn)
 {
+    const std::chrono::seconds limit(TEST_ANSWER_LIMIT_S);
+    const auto silenceBar = [&] {
+        GtkWidget* bar = nullptr;
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
+            if (g_str_equal(gtk_widget_get_name(child), "silence-bar") && gtk_widget_get_visible(child))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &bar);
+        return bar;
+    };
     const std::string never = site + "/slow?ms=600000";
     Enter(never);
     ASSERT_TRUE(Site().WaitFor("/slow?ms=600000"));
@@ -1164,21 +1511,42 @@ TEST_F(PaneTest, AServerThatNeverAnswersIsGivenUpAtTheLimit)
     ASSERT_TRUE(Site().WaitFor("/after-never")) << "进入 wins";
     ASSERT_TRUE(WaitUntilLoaded());
 
-    Enter(never);
-    ASSERT_TRUE(Site().WaitFor("/slow?ms=600000", 2));
+    // A server that answers a little after the limit.
+    const std::string late = site + "/slow?ms=" + std::to_string(std::chrono::milliseconds(limit + 3s).count());
+    Enter(late);
     const auto asked = std::chrono::steady_clock::now();
-    const std::chrono::seconds limit(TEST_ANSWER_LIMIT_S);
-    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, limit + 10s)) << "the notice";
+    ASSERT_TRUE(RunLoopUntil([&] { return silenceBar() != nullptr; }, limit + 5s)) << "the bar";
     const auto waited = std::chrono::steady_clock::now() - asked;
     EXPECT_GT(waited, limit - 1s);
-    EXPECT_LT(waited, limit + 3s);
-    const std::string text = PageText();
-    const Message says = Messages::NoAnswerWithin(TEST_ANSWER_LIMIT_S);
+    EXPECT_LT(waited, limit + 2s);
+    const std::string text = Text(silenceBar());
+    const Message says = Messages::SilentFor(TEST_ANSWER_LIMIT_S);
     EXPECT_NE(text.find(says.chinese), std::string::npos) << text;
     EXPECT_NE(text.find(says.english), std::string::npos) << text;
-    EXPECT_NE(text.find(never), std::string::npos) << text;
-    Enter(site + "/after-notice");
-    EXPECT_TRUE(Site().WaitFor("/after-notice"));
+    EXPECT_NE(text.find(late), std::string::npos) << text;
+    EXPECT_TRUE(webkit_web_view_is_loading(View())) << "the load goes on";
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == late && Title() == "Test page" && !webkit_web_view_is_loading(View()); }, 10s))
+        << "the late answer is shown";
+    EXPECT_EQ(silenceBar(), nullptr);
+
+    // Escape in the pane stops a load whose server stays silent.
+    Enter(never);
+    ASSERT_TRUE(RunLoopUntil([&] { return silenceBar() != nullptr; }, limit + 5s));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 600, 300);  // the keyboard into the pane, on the page still shown
+    PressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()) && silenceBar() == nullptr; }, 5s));
+
+    // A byte every third of the limit, for twice the limit.
+    const auto every = std::chrono::milliseconds(limit) / 3;
+    const std::string drip = site + "/drip?every=" + std::to_string(every.count()) + "&count=6";
+    Enter(drip);
+    bool named = false;
+    EXPECT_TRUE(RunLoopUntil([&] {
+        named |= silenceBar() != nullptr;
+        return Uri() == drip && !webkit_web_view_is_loading(View());
+    }, 3 * limit));
+    EXPECT_FALSE(named);
+    EXPECT_EQ(Title(), "Drip");
 }
 
 // The progress line: along the top edge of the pane, over the page, while a

@@ -729,7 +729,7 @@ class ProgramTest(unittest.TestCase):
     def test_hostile_pages_stay_inside_the_pane(self):
         # Each row: the page, whether the user clicks it once, the addresses the
         # desktop's browser gets, and a POST the site must receive as the page
-        # sent it. After each, a click on 进入 loads a new address within two
+        # sent it. The two files the user's clicks ask for are saved. After each, a click on 进入 loads a new address within two
         # seconds, and the window keeps its place, size, frame and state.
         post = "secret=korvane-post"
         rows = [
@@ -737,7 +737,7 @@ class ProgramTest(unittest.TestCase):
             ("locations", False, [], None),              # 20 attachments by script
             ("popups", True, [f"{SITE}/opened?popup=0"], None),  # 100 window.open on one click
             ("later-popup", True, [], None),             # window.open 3 s after the click
-            ("download-link", True, [f"{SITE}/download?link"], None),
+            ("download-link", True, [], None),           # saved as report.html
             ("print", False, [], None),                  # print() at once and every 0.7 s
             ("alerts", False, [], None),                 # 300 alerts
             ("endless-alerts", False, [], None),
@@ -747,7 +747,7 @@ class ProgramTest(unittest.TestCase):
             ("pointer-lock", True, [], None),
             ("window", True, [], None),                  # moveTo, resizeTo, close
             ("post-new-window", True, [], ("/posted", post)),
-            ("post-download", True, [], ("/download?posted", post)),
+            ("post-download", True, [], ("/download?posted", post)),  # saved as report (1).html
             ("file-chooser", True, [], None),
             ("media", False, [], None),
             ("auth", False, [], None),                   # the page itself asks for a password
@@ -822,14 +822,16 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(Site.wait(lambda: self.site.count("/pressed/option-menu") > pressed))
         self.assertEndsWith0WhenClosed(program)
 
-        # Nothing was written outside the program's two folders but what GTK's
+        # Nothing was written outside the program's two folders but the files
+        # the user's clicks asked for, in the download folder, and what GTK's
         # file chooser makes for every program that opens one: its empty list of
         # recent files (the program keeps none) and its empty settings folder.
         name = os.path.basename(PROGRAM)
         kept = (os.path.join(self.desktop.folder, "data", name), os.path.join(self.desktop.folder, "cache", name))
         written = sorted(os.path.relpath(f, self.desktop.folder) for f in set(self.files()) - before
                          if not any(f == k or f.startswith(k + os.sep) or k.startswith(f + os.sep) for k in kept))
-        self.assertEqual(written, ["config/gtk-3.0", "data/recently-used.xbel"])
+        self.assertEqual(written, ["Downloads", "Downloads/report (1).html", "Downloads/report.html",
+                                   "config/gtk-3.0", "data/recently-used.xbel"])
         self.assertEqual(os.listdir(os.path.join(self.desktop.folder, "config", "gtk-3.0")), [])
         with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
             self.assertNotIn("<bookmark ", recent.read(), "no file is listed as recently used")

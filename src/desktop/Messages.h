@@ -9,9 +9,12 @@ struct Message {
     std::string chinese;
     std::string english;
 
-    // As an error box says it: "中文 / English", then, after a blank line,
-    // what it concerns.
-    std::string WithCause(const std::string& cause) const { return chinese + " / " + english + "\n\n" + cause; }
+    // On one line: "中文 / English".
+    std::string OneLine() const { return chinese + " / " + english; }
+
+    // As an error box says it: on one line, then, after a blank line, what it
+    // concerns.
+    std::string WithCause(const std::string& cause) const { return OneLine() + "\n\n" + cause; }
 
     // As two paragraphs, the window's language first.
     std::string Paragraphs() const { return chinese + "\n\n" + english; }
@@ -43,12 +46,38 @@ inline const Message FileForForm{"此网页提交表单后要求保存文件，�
                                  "The page answered a form with a file to save; files sent in answer to a form are "
                                  "not saved."};
 
-// A server silent for `seconds`.
-inline Message NoAnswerWithin(unsigned seconds)
+// A server silent for `seconds` while its page loads.
+inline Message SilentFor(unsigned seconds)
 {
     const std::string s = std::to_string(seconds);
-    return {"服务器在 " + s + " 秒内没有响应。", "The server did not answer within " + s + " seconds."};
+    return {"服务器已有 " + s + " 秒没有响应，仍在等待。按 Esc 停止。",
+            "The server has not answered for " + s + " seconds; still waiting. Press Esc to stop."};
 }
+
+// A file the user asked for, named `name`: on its way, saved, not saved.
+inline Message Downloading(const std::string& name)
+{
+    return {"正在下载“" + name + "”…", "Downloading “" + name + "”…"};
+}
+inline Message Downloaded(const std::string& name)
+{
+    return {"已下载“" + name + "”。", "Downloaded “" + name + "”."};
+}
+inline Message NotDownloaded(const std::string& name)
+{
+    return {"“" + name + "”下载失败。", "“" + name + "” could not be downloaded."};
+}
+inline const Message OpenFolder{"打开文件夹", "Open folder"};
+
+// A page that asks before it is left, and the user's two answers.
+inline const Message LeavePage{"此网页询问您是否要离开。您在网页中输入的内容可能不会保存。",
+                               "This page asks whether you want to leave it. What you entered may not be saved."};
+inline const Message Stay{"留下", "Stay"};
+inline const Message Leave{"离开", "Leave"};
+
+// A link's context menu: open it in the desktop's browser, save its file.
+inline const Message OpenLinkInBrowser{"在浏览器中打开链接", "Open Link in Browser"};
+inline const Message SaveLinkedFile{"下载链接的文件", "Download Linked File"};
 
 // Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
 inline Message NoSandbox(const std::string& problem)

@@ -22,8 +22,8 @@ extern const unsigned SiteStorageMiB;
 // the sites used least recently.
 extern const unsigned AllSitesStorageMiB;
 
-// How long a server may take to answer the top-level load before the pane
-// gives it up with its notice.
+// How long a server may be silent while the top-level page loads before the
+// pane says so over the page (the load goes on).
 extern const unsigned AnswerLimitS;
 
 // How long a new web process may take for its first answer while the user's

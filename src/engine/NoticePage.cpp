@@ -2,21 +2,13 @@
 
 #include <gio/gio.h>
 
-namespace {
-
-// `text` with each character that reorders the text around it (the
-// bidirectional marks, embeddings, overrides and isolates) percent-encoded, as
-// a browser's address bar shows it: an address is read in the order it is
-// written, and a right-to-left override cannot show example.com as moc.elpmaxe.
 std::string InLogicalOrder(const std::string& text)
 {
     std::string shown;
     for (const char* at = text.c_str(); *at;) {
         const char* next = g_utf8_find_next_char(at, nullptr);
         const gunichar c = g_utf8_get_char_validated(at, next - at);
-        const bool reorders = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                              (c >= 0x2066 && c <= 0x2069);
-        if (!reorders) {
+        if (!ReordersText(c)) {
             shown.append(at, next);
             at = next;
             continue;
@@ -29,8 +21,6 @@ std::string InLogicalOrder(const std::string& text)
     }
     return shown;
 }
-
-} // namespace
 
 std::string NoticePage(const Notice& notice)
 {

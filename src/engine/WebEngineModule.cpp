@@ -29,16 +29,15 @@ double StorageRatio(unsigned mib, double volume)
     return volume > 0 ? std::min(1.0, mib * 1048576.0 / volume) : -1.0;  // -1: the engine's default
 }
 
-// A file to save goes to the desktop's browser, which asks the user where,
-// when the user's own click in the pane asked for it.
+// A file to save is the pane's to save, when the user's own click in the pane
+// asked for it.
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
 {
-    const char* requested = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    const std::string uri = requested ? requested : "";  // copied: cancelling releases the request
     WebKitWebView* view = webkit_download_get_web_view(download);
-    webkit_download_cancel(download);
     if (KORVANE_IS_PANE_VIEW(view))
-        HandDownloadToDesktop(KORVANE_PANE_VIEW(view), uri.c_str());
+        SaveDownload(KORVANE_PANE_VIEW(view), download);
+    else
+        webkit_download_cancel(download);
 }
 
 // One engine context for the program: every page's process in the engine's

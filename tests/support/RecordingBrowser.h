@@ -19,6 +19,8 @@ public:
     std::vector<std::string> StartupIds() const;
     // Runs the main loop until `count` addresses have been opened in all.
     bool WaitForCount(std::size_t count) const;
+    // The desktop's download folder (made by the first file saved there).
+    std::string DownloadFolder() const { return folder_ + "/Downloads"; }
 
 private:
     std::string folder_;

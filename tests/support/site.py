@@ -33,6 +33,13 @@ A few paths behave differently, for the tests of the web pane:
   /honest/NAME?ms=N    an honest page (HONEST below), the same way, answered
                        after N milliseconds (none by default)
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
+  /auth-download       the same, but for the user "korvane" with the password
+                       "secret": the file secret.txt to save
+  /drip?every=MS&count=N
+                       a page whose first 2 KiB come at once, then one more
+                       byte every MS milliseconds, N times, and the end
+  /broken-download     a file to save, broken.bin, whose connection ends after
+                       1,000 of its 100,000 bytes
   /favicon.ico         404, so that no test depends on an icon
   /loop                redirects to itself
   /redirect?to=X       redirects to X
@@ -145,6 +152,9 @@ HOSTILE = {
                         ' value="korvane-post"></form>', "click.onclick = () => document.forms[0].submit();"),
     "post-download": ('<form method="post" action="/download?posted"><input name="secret" value="korvane-post">'
                       "</form>", "click.onclick = () => document.forms[0].submit();"),
+    # The same, sent by the page as it comes, with no click of the user's.
+    "post-download-unasked": ('<form method="post" action="/download?posted-unasked"><input name="secret"'
+                              ' value="korvane-post"></form>', "onload = () => document.forms[0].submit();"),
     "file-chooser": ('<input type="file" style="position: absolute; width: 300px; height: 150px">', ""),
     "media": ('<audio src="/sound.wav" autoplay></audio><video src="/sound.wav" autoplay></video>', ""),
     "auth-frames": ("", 'let n = 0; setInterval(() => { const f = document.createElement("iframe");'
@@ -199,6 +209,34 @@ HONEST = {
     # An alert of 200 lines, "line 1" to "line 200", as the page comes.
     "long-message": ("", 'onload = () => setTimeout(() => alert(Array.from({length: 200}, (_, i) => "line " + (i + 1))'
                          '.join("\\n")), 0);'),
+    # Each makes a file to save on the user's click: a CSV export built in the
+    # page (export.csv), a data: link (note.txt), a form whose answer is a file
+    # (report.html).
+    "blob-export": ("", 'click.onclick = () => { const a = document.createElement("a");'
+                        ' a.href = URL.createObjectURL(new Blob(["a,b\\n1,2\\n"], {type: "text/csv"}));'
+                        ' a.download = "export.csv"; document.body.appendChild(a); a.click(); };'),
+    "data-link": ('<a download="note.txt" href="data:text/plain,hello%20korvane" style="position: absolute;'
+                  ' width: 300px; height: 150px"></a>', ""),
+    "post-file": ('<form method="post" action="/download?posted-file"><input name="kind" value="report"></form>',
+                  "click.onclick = () => document.forms[0].submit();"),
+    # A form that asks before it is left once something is typed into its box;
+    # a link to /left covers the click target.
+    "leave-form": ('<input id="q" style="position: absolute; left: 320px; top: 0; font-size: 20px">'
+                   '<a href="/left" style="position: absolute; width: 300px; height: 150px"></a>',
+                   'const q = document.getElementById("q");'
+                   ' onbeforeunload = e => { if (q.value) { e.preventDefault(); e.returnValue = ""; } };'),
+    # A page that always asks before it is left, and leaves for /left-later by itself after a second.
+    "leave-later": ("", 'onbeforeunload = e => { e.preventDefault(); e.returnValue = ""; };'
+                        ' setTimeout(() => location.href = "/left-later", 1000);'),
+    # A list of 200 options, Option 000 to Option 198 and then Zimbabwe, with
+    # Option 100 chosen, 60 pixels from the top (below any bar over the page);
+    # the user's choice becomes the title. Once it is on screen, it asks for
+    # /painted/long-select.
+    "long-select": ('<select id="s" style="position: absolute; left: 320px; top: 60px; font-size: 16px">'
+                    + "".join(f"<option{' selected' if i == 100 else ''}>Option {i:03}</option>" for i in range(199))
+                    + "<option>Zimbabwe</option></select>",
+                    'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
+                    ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/long-select")));'),
     # Five dialogs from one click; the title is then the answers of the last four.
     "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
                            ' prompt("three", ""), confirm("four"), prompt("five", "default")];'
@@ -270,6 +308,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/redirect":
             status = 302
             headers["Location"] = target
+        if url.path == "/auth-download":
+            if self.headers.get("Authorization") == "Basic a29ydmFuZTpzZWNyZXQ=":  # korvane:secret
+                headers["Content-Disposition"] = 'attachment; filename="secret.txt"'
+                headers["Content-Type"] = "text/plain"
+            else:
+                status = 401
+                headers["WWW-Authenticate"] = 'Basic realm="korvane"'
+        if url.path == "/drip":
+            query = urllib.parse.parse_qs(url.query)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"<!doctype html><title>Drip</title><!--" + b" " * 2048 + b"--><p>")
+            self.wfile.flush()
+            for _ in range(int(query.get("count", ["0"])[0])):
+                time.sleep(int(query.get("every", ["0"])[0]) / 1000)
+                self.wfile.write(b".")
+                self.wfile.flush()
+            self.close_connection = True
+            return
+        if url.path == "/broken-download":
+            self.send_response(200)
+            self.send_header("Content-Disposition", 'attachment; filename="broken.bin"')
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(bytes(1000))
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if url.path in ("/auth", "/hostile/auth"):
             status = 401
             headers["WWW-Authenticate"] = 'Basic realm="korvane"'
@@ -288,6 +357,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/sound.wav":
             headers["Content-Type"] = "audio/wav"
             body = silence()
+        elif url.path == "/auth-download" and status == 200:
+            body = "behind the login"
         elif url.path.startswith("/hostile/") and url.path[len("/hostile/"):] in HOSTILE:
             markup, script = HOSTILE[url.path[len("/hostile/"):]]
             body = KIND_PAGE.format(kind="Hostile", name=url.path[len("/hostile/"):], body=markup, script=script)

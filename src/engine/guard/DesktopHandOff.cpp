@@ -1,6 +1,7 @@
 #include "DesktopHandOff.h"
 
 #include "Address.h"
+#include "Messages.h"
 #include "CookieCap.h"
 #include "PressLifetimes.h"
 #include "Shell.h"
@@ -11,6 +12,16 @@ void OpenOnDesktop(const char* uri)
 {
     if (uri && IsWebAddress(uri))
         ShellOpen(uri);
+}
+
+// The menu's `item`, with the program's own words for what it does.
+void Relabel(WebKitContextMenu* menu, WebKitContextMenuItem* item, const Message& label)
+{
+    const gint at = g_list_index(webkit_context_menu_get_items(menu), item);
+    webkit_context_menu_insert(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                         webkit_context_menu_item_get_stock_action(item), label.OneLine().c_str()),
+                               at);
+    webkit_context_menu_remove(menu, item);
 }
 
 bool IsPost(WebKitURIRequest* request)
@@ -35,10 +46,23 @@ bool HandOff::TakeApproval()
     return approved;
 }
 
-void HandOff::HandDownload(const char* uri)
+void HandOff::Expect(const char* uri)
 {
-    if (TakeApproval())
-        OpenOnDesktop(uri);
+    expected_ = uri ? uri : "";
+    expectedUntil_ = g_get_monotonic_time() + FileAfterPressUs;
+}
+
+bool HandOff::TakeExpected(const char* uri)
+{
+    if (expected_.empty() || !uri || expected_ != uri || g_get_monotonic_time() >= expectedUntil_)
+        return false;
+    expected_.clear();
+    return true;
+}
+
+bool HandOff::TakeDownload(const char* uri)
+{
+    return TakeExpected(uri) || TakeApproval();
 }
 
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -82,14 +106,17 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
                 handOff.TakeApproval();  // the user's navigation is shown here
             return {};
         }
-        // A file to save: never saved here; a GET the user asked for goes to the desktop's browser.
+        // A file to save: the page stays; a file for the top-level load is the
+        // user's address answered. Saved when it answers the user's press, a
+        // form's answer too (the engine has it: nothing is sent again).
+        const bool topLevel = webkit_response_policy_decision_is_main_frame_main_resource(response);
+        if (handOff.TakeApproval()) {
+            handOff.Expect(webkit_uri_request_get_uri(request));
+            webkit_policy_decision_download(decision);
+            return {true, topLevel, false};
+        }
         webkit_policy_decision_ignore(decision);
-        // The page stays; a file for the top-level load is the user's address answered.
-        const PolicyOutcome outcome{true, static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(response)),
-                                    IsPost(request)};
-        if (!outcome.fileForForm && handOff.TakeApproval())
-            OpenOnDesktop(webkit_uri_request_get_uri(request));
-        return outcome;
+        return {true, topLevel, IsPost(request)};
     }
     default:
         return {};
@@ -98,18 +125,29 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
 
 GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff)
 {
-    if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
-        OpenOnDesktop(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if ((webkit_navigation_action_is_user_gesture(action) && handOff.TakePress()) || handOff.TakeExpected(uri))
+        OpenOnDesktop(uri);
     return nullptr;  // no window of the program's own
 }
 
-void OnContextMenu(WebKitContextMenu* menu)
+void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& handOff)
 {
+    // The user's right click on a link asks for it, in the desktop's browser
+    // or as a file, should the user choose either.
+    if (const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr)
+        handOff.Expect(link);
     g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* item = items; item; item = item->next) {
-        switch (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data))) {
+        auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+        switch (webkit_context_menu_item_get_stock_action(entry)) {
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+            // The new window it asks for is the desktop's browser's (OnCreate).
+            Relabel(menu, entry, Messages::OpenLinkInBrowser);
+            break;
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+            Relabel(menu, entry, Messages::SaveLinkedFile);
+            break;
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:

@@ -9,12 +9,15 @@
 //
 // The desktop's browser gets an address from the pane only for a user's press
 // of a mouse button or a key in the pane, and once per press: a new window the
-// page asks for with that press, or a file to save that answers a navigation
-// started with it (within ten seconds). An address the user loads counts as
-// such a press too. A POST that wants a new window loads in the pane itself,
-// with its data; a POST whose answer is a file to save is refused with a notice
-// in the pane. The context menu offers nothing that would save a file or open a
-// window past that check. Only web addresses ever reach the desktop.
+// page asks for with that press. A file to save is saved by the program
+// (Downloads.h) when it answers a navigation started with such a press (within
+// ten seconds), or a file the page made with it (a blob: or data: link); an
+// address the user loads counts as such a press too. A POST that wants a new
+// window loads in the pane itself, with its data; a POST whose answer is a file
+// to save, with no press, is refused with a notice in the pane. The context
+// menu offers nothing that would save a file or open a window past that check:
+// a link's menu opens it in the desktop's browser, and saves its file. Only
+// web addresses ever reach the desktop.
 class HandOff {
 public:
     // The user's press in the pane.
@@ -32,14 +35,24 @@ public:
 
     const std::string& ApprovedUri() const { return approvedUri_; }
 
-    // Hands `uri` to the desktop's browser when it answers a navigation the
-    // user started and no earlier file took that press; for downloads.
-    void HandDownload(const char* uri);
+    // `uri` may reach the desktop once, for a while, for the user: the answer
+    // to the user's navigation, turned into a file to save, or the link the
+    // user right-clicked, to open in the desktop's browser or to save.
+    void Expect(const char* uri);
+
+    // Spends the expectation of `uri`, and says whether it held.
+    bool TakeExpected(const char* uri);
+
+    // Whether a file to save that the engine started at `uri` answers the
+    // user's press: the one expected, or one within the approval's time.
+    bool TakeDownload(const char* uri);
 
 private:
     bool pressed_ = false;  // a press in the pane that has not yet reached the desktop
     gint64 approvedUntil_ = 0;
     std::string approvedUri_;
+    std::string expected_;
+    gint64 expectedUntil_ = 0;
 };
 
 // What the pane's policy decision left for the user's load: a file to save
@@ -54,5 +67,6 @@ struct PolicyOutcome {
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                              HandOff& handOff);
 GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff);
-// Takes out of the menu what would save a file or open a window.
-void OnContextMenu(WebKitContextMenu* menu);
+// Takes out of the menu what would save a file or open a window, but for a
+// link (`hit`): the desktop's browser opens it, and its file is saved.
+void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& handOff);

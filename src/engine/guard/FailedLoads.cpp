@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "CutOff.h"
+#include "PaneOverlay.h"
 #include "EngineLimits.h"
 #include "UserLoad.h"
 
@@ -44,18 +45,48 @@ void LoadWatch::Stop()
 {
     if (timer_)
         g_source_remove(std::exchange(timer_, 0));
+    HideSilence();
 }
 
-gboolean LoadWatch::OnNoAnswer(gpointer data)
+// The server was heard from: the count of its silence starts again.
+void LoadWatch::Listen()
+{
+    heardAt_ = g_get_monotonic_time();
+    if (!timer_)
+        timer_ = g_timeout_add_seconds(AnswerLimitS, OnSilence, this);
+    HideSilence();
+}
+
+gboolean LoadWatch::OnSilence(gpointer data)
 {
     LoadWatch& watch = *static_cast<LoadWatch*>(data);
     watch.timer_ = 0;
     if (!webkit_web_view_is_loading(watch.view_))
         return G_SOURCE_REMOVE;
-    const std::string address = watch.address_;
-    webkit_web_view_stop_loading(watch.view_);
-    watch.load_.ShowNotice({Messages::NoAnswerWithin(AnswerLimitS), address}, {}, address.c_str());
+    const gint64 silentFor = g_get_monotonic_time() - watch.heardAt_, limit = gint64(AnswerLimitS) * G_USEC_PER_SEC;
+    // Heard from since: wait out the rest of the limit from then.
+    if (silentFor < limit)
+        watch.timer_ = g_timeout_add(guint((limit - silentFor) / 1000) + 1, OnSilence, data);
+    else
+        watch.ShowSilence();
     return G_SOURCE_REMOVE;
+}
+
+void LoadWatch::ShowSilence()
+{
+    GtkOverlay* pane = PaneOverlay(view_);
+    if (!pane || silence_)
+        return;
+    silence_ = NewPaneBar(pane, "silence-bar", GTK_MESSAGE_WARNING);
+    g_signal_connect(silence_, "destroy", G_CALLBACK(gtk_widget_destroyed), &silence_);
+    const std::string text = Messages::SilentFor(AnswerLimitS).OneLine() + "\n" + InLogicalOrder(address_);
+    gtk_label_set_text(PaneBarLabel(silence_), text.c_str());
+}
+
+void LoadWatch::HideSilence()
+{
+    if (silence_)
+        gtk_widget_destroy(silence_);
 }
 
 void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
@@ -63,18 +94,19 @@ void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_REDIRECTED: {
-        // A redirection is an answer; the next server gets its own time.
+        // A redirection is part of the answer; the next server gets its own time.
         redirects_ = event == WEBKIT_LOAD_STARTED ? 0 : redirects_ + 1;
+        answered_ = false;
         // The user's own address while it is on its way: the view may still
         // name the page before it then, as after its process was replaced.
         const char* uri = webkit_web_view_get_uri(view_);
         address_ = load_.OnItsWay() ? load_.Address() : uri ? uri : "";
-        Stop();
-        timer_ = g_timeout_add_seconds(AnswerLimitS, OnNoAnswer, this);
+        Listen();
         break;
     }
     case WEBKIT_LOAD_COMMITTED:
-        Stop();
+        answered_ = true;
+        Listen();
         break;
     case WEBKIT_LOAD_FINISHED:
         // That of a load the next one cancelled may come after the next one started.
@@ -82,6 +114,12 @@ void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
             Stop();
         break;
     }
+}
+
+void LoadWatch::OnProgress()
+{
+    if (timer_)
+        Listen();
 }
 
 bool LoadWatch::OnLoadFailed(const gchar* uri, const GError* error)

@@ -16,17 +16,23 @@ class UserLoad;
 //   address and the engine's own message. Nothing offers a way past a
 //   certificate error. A load cancelled, or one left to the desktop, shows
 //   nothing of its own.
-// - A server that has not answered the top-level load within 60 s (AnswerLimitS
-//   in EngineLimits.h; a slow one may take long, and the progress line shows
-//   meanwhile) has the load stopped, and the notice says so. The user's next
-//   address still loads at any time.
+// - A server that has been silent for 60 s (AnswerLimitS in EngineLimits.h)
+//   while the top-level page loads gets a bar over the page that says so, with
+//   the address, while the load goes on: every part of the answer that arrives
+//   (a redirection, the response, its data, as the engine's estimate of the
+//   load moves) starts the count again, and takes the bar away. Escape in the
+//   pane stops the load; the user's next address loads at any time. (The
+//   engine says nothing of an answer's first few hundred bytes until they are
+//   all there, or the answer ends: measured, a server that sent 38 bytes and
+//   then one more every 5 s was silent to the pane until its end. Once a page
+//   has begun, each byte moves the estimate.)
 // - A top-level https load that the engine ends as cancelled soon after its
 //   start is loaded again, once (UserLoad.h). Later, such a cancellation is
 //   the engine's early connection giving up after 10 s on a server that does
 //   not answer, and the notice says so.
 //
-// What the pane knows of the top-level load under way: the time its server has
-// left to answer, and the redirections it has followed.
+// What the pane knows of the top-level load under way: how long its server has
+// been silent, and the redirections it has followed.
 class LoadWatch {
 public:
     // For the pane's `view`, whose user's address is `load`.
@@ -35,25 +41,33 @@ public:
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
 
-    // Stops the wait for an answer: the load has one, or its process ended.
+    // Stops watching the load: it has ended, or its process.
     void Stop();
-    // The address of the top-level load while it waits for its answer, else empty.
-    std::string Arriving() const { return timer_ ? address_ : std::string(); }
+    // The address of the top-level load while it waits for its response, else empty.
+    std::string Arriving() const { return timer_ && !answered_ ? address_ : std::string(); }
 
     // The view's events, in the pane's order.
     void OnLoadChanged(WebKitLoadEvent event);
+    // The engine's estimate of the load moved: part of the answer arrived.
+    void OnProgress();
     // Shows the notice for a failed load, and says whether it did: nothing for
     // a load cut off, or one that became a file to save.
     bool OnLoadFailed(const gchar* uri, const GError* error);
 
 private:
-    static gboolean OnNoAnswer(gpointer data);
+    static gboolean OnSilence(gpointer data);
+    void Listen();
+    void ShowSilence();
+    void HideSilence();
 
     WebKitWebView* view_;
     UserLoad& load_;
-    guint timer_ = 0;
+    guint timer_ = 0;           // while the load is watched: when its server will have been silent too long
+    gint64 heardAt_ = 0;        // when the server was last heard from
+    bool answered_ = false;     // the load has its response
     int redirects_ = 0;
-    std::string address_;  // where the load is going
+    std::string address_;       // where the load is going
+    GtkWidget* silence_ = nullptr;  // the bar that says the server is silent
 };
 
 // What happened, in plain words, for a load that failed with `error` from the

@@ -1,6 +1,7 @@
 #include "OptionMenu.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "PaneOverlay.h"
@@ -9,6 +10,13 @@
 namespace {
 
 constexpr char MenuKey[] = "korvane-option-menu";
+constexpr char TypedKey[] = "korvane-option-menu-typed";
+
+// At most this many rows show at once, as in the engine's own list; fewer
+// where the pane has no room for them.
+constexpr int MostRows = 20;
+// Keys typed within this long of each other make one start of an item's text.
+constexpr gint64 TypeAheadUs = G_USEC_PER_SEC;
 
 enum Column { Label, Sensitive, Weight, Indent, Columns };
 
@@ -73,21 +81,86 @@ GtkWidget* ItemList(WebKitOptionMenu* menu)
     gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(list), TRUE);  // a long list costs no time to measure
     gtk_tree_view_set_enable_search(GTK_TREE_VIEW(list), FALSE);      // no window of its own for typing
     gtk_tree_view_set_activate_on_single_click(GTK_TREE_VIEW(list), TRUE);
+    atk_object_set_role(gtk_widget_get_accessible(list), ATK_ROLE_LIST);  // for assistive technologies
     if (selected >= 0) {
+        // In the middle of the list, once it is laid out.
         g_autoptr(GtkTreePath) path = gtk_tree_path_new_from_indices(selected, -1);
         gtk_tree_view_set_cursor(GTK_TREE_VIEW(list), path, nullptr, FALSE);
-        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(list), path, nullptr, FALSE, 0, 0);
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(list), path, nullptr, TRUE, 0.5, 0);
     }
     return list;
 }
 
-// Escape closes the menu drawn as `drawn`, unanswered.
-gboolean OnMenuKey(GtkWidget*, GdkEventKey* key, GtkWidget* drawn)
+// The keys typed so far towards the start of an item's text, and when the last came.
+struct Typed {
+    std::string text;
+    gint64 at = 0;
+};
+
+// Moves the cursor of `list` to the first item the user can choose whose text
+// starts with `typed` (letters in any case), from the cursor on, around.
+void SeekTyped(GtkTreeView* list, const std::string& typed, bool fromNext)
 {
-    if (key->keyval != GDK_KEY_Escape)
-        return FALSE;
-    gtk_widget_destroy(drawn);
+    GtkTreeModel* items = gtk_tree_view_get_model(list);
+    const int count = gtk_tree_model_iter_n_children(items, nullptr);
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(list, &cursor, nullptr);
+    const int from = (cursor ? gtk_tree_path_get_indices(cursor)[0] : 0) + (fromNext ? 1 : 0);
+    if (cursor)
+        gtk_tree_path_free(cursor);
+    g_autofree gchar* wanted = g_utf8_casefold(typed.c_str(), -1);
+    for (int step = 0; step < count; ++step) {
+        GtkTreeIter item;
+        if (!gtk_tree_model_iter_nth_child(items, &item, nullptr, (from + step) % count))
+            continue;
+        g_autofree gchar* label = nullptr;
+        gboolean sensitive = FALSE;
+        gtk_tree_model_get(items, &item, Label, &label, Sensitive, &sensitive, -1);
+        g_autofree gchar* folded = g_utf8_casefold(label ? g_strstrip(label) : "", -1);
+        if (sensitive && g_str_has_prefix(folded, wanted)) {
+            g_autoptr(GtkTreePath) path = gtk_tree_path_new_from_indices((from + step) % count, -1);
+            gtk_tree_view_set_cursor(list, path, nullptr, FALSE);
+            gtk_tree_view_scroll_to_cell(list, path, nullptr, TRUE, 0.5, 0);
+            return;
+        }
+    }
+}
+
+// Escape closes the menu drawn as `drawn`, unanswered; a letter or digit goes
+// to the item whose text starts with what the user has typed.
+gboolean OnMenuKey(GtkWidget* list, GdkEventKey* key, GtkWidget* drawn)
+{
+    if (key->keyval == GDK_KEY_Escape) {
+        gtk_widget_destroy(drawn);
+        return TRUE;
+    }
+    const gunichar c = gdk_keyval_to_unicode(key->keyval);
+    if (!c || !g_unichar_isprint(c) || (key->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+        return FALSE;  // the list's own keys: arrows, Home, End, Page Up and Down, Enter
+    auto* typed = static_cast<Typed*>(g_object_get_data(G_OBJECT(drawn), TypedKey));
+    const gint64 now = g_get_monotonic_time();
+    const bool again = now - typed->at > TypeAheadUs;
+    if (again)
+        typed->text.clear();
+    typed->at = now;
+    char utf8[8] = {};
+    g_unichar_to_utf8(c, utf8);
+    typed->text += utf8;
+    // A new start looks from the next item on, so that one letter pressed
+    // again goes through the items it starts.
+    SeekTyped(GTK_TREE_VIEW(list), typed->text, again);
     return TRUE;
+}
+
+// The height of `count` rows of `list`.
+int RowsHeight(GtkWidget* list, int count)
+{
+    GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0);
+    g_autoptr(GList) cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+    int row = 0, separator = 0;
+    gtk_cell_renderer_get_preferred_height(GTK_CELL_RENDERER(cells->data), list, nullptr, &row);
+    gtk_widget_style_get(list, "vertical-separator", &separator, nullptr);
+    return count * (row + separator);
 }
 
 // Draws `menu` over the page in `pane` (the view's overlay), by the page's
@@ -103,14 +176,15 @@ void ShowMenu(OptionMenu& menus, GtkOverlay* pane, WebKitOptionMenu* menu, const
     GtkWidget* list = ItemList(menu);
     g_signal_connect(list, "row-activated", G_CALLBACK(OnChosen), drawn);
     g_signal_connect(list, "key-press-event", G_CALLBACK(OnMenuKey), drawn);
+    g_object_set_data_full(G_OBJECT(drawn), TypedKey, new Typed, [](gpointer typed) { delete static_cast<Typed*>(typed); });
     gtk_container_add(GTK_CONTAINER(drawn), list);
 
     GtkAllocation room;
     gtk_widget_get_allocation(GTK_WIDGET(pane), &room);
-    int width = 0, height = 0;
+    int width = 0;
     gtk_widget_get_preferred_width(list, nullptr, &width);
-    gtk_widget_get_preferred_height(list, nullptr, &height);
-    height += 2;  // the border
+    // A list of fixed rows is measured by its rows.
+    int height = RowsHeight(list, std::min<int>(MostRows, webkit_option_menu_get_n_items(menu))) + 2;  // the border
     width = std::min(std::max(width + 20, element.width), room.width);  // room for the scroll bar
     const int below = room.height - (element.y + element.height), above = element.y;
     const bool under = height <= below || below >= above;

@@ -11,8 +11,11 @@
 //   element (above it where there is more room there). It holds neither the
 //   pointer nor the keyboard: the rest of the window stays usable, and the
 //   user's address closes it.
-// - A click or Enter on an item chooses it; Escape, or a press in the page
-//   beside it, closes it with the choice unchanged. That press opens no other.
+// - It shows up to 20 rows, with the page's current item in the middle. A
+//   click or Enter on an item chooses it; the arrows, Home, End, Page Up and
+//   Page Down move through the items, and typing the start of an item's text
+//   goes to it. Escape, or a press in the page beside it, closes it with the
+//   choice unchanged. That press opens no other.
 // - It goes with the page.
 struct OptionMenu {
     OptionMenu() = default;

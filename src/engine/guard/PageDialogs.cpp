@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Messages.h"
 #include "PaneOverlay.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr int DialogsPerPress = 3;
 constexpr char DialogKey[] = "korvane-script-dialog";
 constexpr char EntryKey[] = "korvane-script-dialog-entry";
 constexpr char DialogsKey[] = "korvane-page-dialogs";
+constexpr char AnsweredKey[] = "korvane-script-dialog-answered";
 constexpr char ForUserKey[] = "korvane-focus-for-user";
 
 // A page's text as a dialog shows it: at most this many characters, so that a
@@ -35,8 +37,10 @@ void OnDialogAnswered(GtkWidget* drawn, bool ok)
     if (gtk_get_current_event_device())
         static_cast<PageDialogs*>(g_object_get_data(G_OBJECT(drawn), DialogsKey))->Press();
     auto* dialog = static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(drawn), DialogKey));
-    if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
-        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    g_object_set_data(G_OBJECT(drawn), AnsweredKey, GINT_TO_POINTER(TRUE));
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, ok);
     if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
         webkit_script_dialog_prompt_set_text(
             dialog, gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(drawn), EntryKey))));
@@ -80,6 +84,11 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
         dialogs->drawn = nullptr;
     // Answered, then let go: closing answers the page but keeps the reference taken when it showed.
     if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey))) {
+        // Closed by the program, not the user (the user's address, or the page
+        // going): a page that asked before it is left is left.
+        if (!g_object_get_data(G_OBJECT(drawn), AnsweredKey) &&
+            webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         webkit_script_dialog_close(dialog);
         webkit_script_dialog_unref(dialog);
     }
@@ -109,6 +118,10 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
         ? g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
                      g_uri_get_port(parsed), "", nullptr, nullptr)
         : g_strdup(uri ? uri : "");
+    // For assistive technologies, an alert or a dialog, named for whose it is.
+    AtkObject* accessible = gtk_widget_get_accessible(drawn);
+    atk_object_set_role(accessible, type == WEBKIT_SCRIPT_DIALOG_ALERT ? ATK_ROLE_ALERT : ATK_ROLE_DIALOG);
+    atk_object_set_name(accessible, origin);
     GtkWidget* from = DialogLabel(origin);
     PangoAttrList* bold = pango_attr_list_new();
     pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
@@ -116,7 +129,9 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     pango_attr_list_unref(bold);
     gtk_label_set_ellipsize(GTK_LABEL(from), PANGO_ELLIPSIZE_MIDDLE);
     gtk_container_add(GTK_CONTAINER(box), from);
-    GtkWidget* message = DialogLabel(webkit_script_dialog_get_message(dialog));
+    // Before the page is left, the program's own words: a page's are not shown.
+    const bool leaving = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
+    GtkWidget* message = DialogLabel(leaving ? Messages::LeavePage.Paragraphs().c_str() : webkit_script_dialog_get_message(dialog));
     gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(message), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
@@ -142,11 +157,13 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_box_set_spacing(GTK_BOX(buttons), 6);
     gtk_container_add(GTK_CONTAINER(box), buttons);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT) {
-        GtkWidget* cancel = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_Cancel"));
+        GtkWidget* cancel = leaving ? gtk_button_new_with_label(Messages::Stay.OneLine().c_str())
+                                    : gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_Cancel"));
         g_signal_connect(cancel, "clicked", G_CALLBACK(OnDialogCancelClicked), drawn);
         gtk_container_add(GTK_CONTAINER(buttons), cancel);
     }
-    GtkWidget* ok = gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_OK"));
+    GtkWidget* ok = leaving ? gtk_button_new_with_label(Messages::Leave.OneLine().c_str())
+                            : gtk_button_new_with_mnemonic(g_dgettext("gtk30", "_OK"));
     g_signal_connect(ok, "clicked", G_CALLBACK(OnDialogOkClicked), drawn);
     gtk_container_add(GTK_CONTAINER(buttons), ok);
     dialogs.drawn = drawn;
@@ -212,12 +229,13 @@ void PageDialogs::NewPage()
 {
     CloseAll();
     shown = 0;
+    touched = false;
 }
 
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay)
 {
-    // A page never holds the user back from leaving it.
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ||
+    // A page the user never touched never holds the user back from leaving it.
+    if ((webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !dialogs.touched) ||
         userLoadOnItsWay || dialogs.shown >= DialogsPerPress)
         return AnswerUnseen(dialog);
     GtkOverlay* pane = PaneOverlay(view);

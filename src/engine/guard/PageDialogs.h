@@ -12,7 +12,12 @@
 //   user's own press in the pane (a mouse button or a key), which lets the page
 //   show three more, or a new page. The user's own answer to a dialog (a key
 //   or a click on it) is such a press too: a page may ask as many questions as
-//   the user answers. A leave-page prompt is never shown: the page is left.
+//   the user answers.
+// - A page asks before it is left ("leave this page?") only once the user has
+//   pressed a key or button in it: the program's own dialog, with the page's
+//   origin, says so in both languages, with "留下 / Stay" and "离开 / Leave".
+//   A page the user never touched is left without a word; so is any page when
+//   the user's address (进入) or the closing of the window leaves it.
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane.
 // - A page's dialog takes the keyboard focus only where the user's own input
@@ -32,10 +37,16 @@ struct PageDialogs {
     // The page changed: its dialogs go, and the new one's are counted anew.
     void NewPage();
 
-    // The user's press in the pane: the page may show three more.
-    void Press() { shown = 0; }
+    // The user's press in the pane: the page may show three more, and ask
+    // before it is left.
+    void Press()
+    {
+        shown = 0;
+        touched = true;
+    }
 
     int shown = 0;                     // since the page came, or the user's last press
+    bool touched = false;              // the user has pressed a key or button in the page
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };

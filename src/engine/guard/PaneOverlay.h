@@ -10,3 +10,27 @@ inline GtkOverlay* PaneOverlay(WebKitWebView* view)
     GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
     return GTK_IS_OVERLAY(parent) ? GTK_OVERLAY(parent) : nullptr;
 }
+
+// A bar across the top of the page in `pane`, named `name`, that says what its
+// label (PaneBarLabel) holds; it takes none of the page's space.
+inline GtkWidget* NewPaneBar(GtkOverlay* pane, const char* name, GtkMessageType type)
+{
+    GtkWidget* bar = gtk_info_bar_new();
+    gtk_widget_set_name(bar, name);
+    gtk_widget_set_valign(bar, GTK_ALIGN_START);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), type);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_widget_set_margin_start(label, 6);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+    g_object_set_data(G_OBJECT(bar), "korvane-bar-label", label);
+    gtk_overlay_add_overlay(pane, bar);
+    gtk_widget_show_all(bar);
+    return bar;
+}
+
+inline GtkLabel* PaneBarLabel(GtkWidget* bar)
+{
+    return GTK_LABEL(g_object_get_data(G_OBJECT(bar), "korvane-bar-label"));
+}

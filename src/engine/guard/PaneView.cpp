@@ -1,6 +1,7 @@
 #include "PaneView.h"
 
 #include "DesktopHandOff.h"
+#include "Downloads.h"
 #include "FailedLoads.h"
 #include "FileChooser.h"
 #include "OptionMenu.h"
@@ -15,7 +16,7 @@ namespace {
 // What the pane knows of its page, one part for each concern.
 struct Parts {
     explicit Parts(WebKitWebView* view)
-        : load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load)
+        : downloads(view), load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load)
     {
     }
 
@@ -32,6 +33,7 @@ struct Parts {
     }
 
     HandOff handOff;
+    Downloads downloads;
     PageDialogs dialogs;
     FileChooser chooser;
     OptionMenu optionMenu;
@@ -119,8 +121,10 @@ void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
 
 void Notify(GObject* view, GParamSpec* property)
 {
-    if (g_str_equal(property->name, "estimated-load-progress"))
+    if (g_str_equal(property->name, "estimated-load-progress")) {
+        PartsOf(view).loadWatch.OnProgress();
         OnEstimatedProgress(WEBKIT_WEB_VIEW(view));
+    }
     if (G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify)
         G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify(view, property);
 }
@@ -144,7 +148,7 @@ GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
 
 gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
 {
-    OnContextMenu(menu);
+    OnContextMenu(menu, hit, PartsOf(view).handOff);
     return Engine()->context_menu && Engine()->context_menu(view, menu, event, hit);
 }
 
@@ -268,7 +272,11 @@ void LoadForUser(KorvanePaneView* view, const char* uri)
     view->parts->load.LoadForUser(uri);
 }
 
-void HandDownloadToDesktop(KorvanePaneView* view, const char* uri)
+void SaveDownload(KorvanePaneView* view, WebKitDownload* download)
 {
-    view->parts->handOff.HandDownload(uri);
+    Parts& parts = *view->parts;
+    if (parts.handOff.TakeDownload(webkit_uri_request_get_uri(webkit_download_get_request(download))))
+        parts.downloads.Save(download);
+    else
+        webkit_download_cancel(download);
 }

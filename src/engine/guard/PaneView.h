@@ -7,7 +7,8 @@
 // about its page beyond what the engine keeps, one part for each concern, and
 // in its class handlers of the view's signals hands each event to the parts it
 // concerns, in a fixed order (PaneView.cpp):
-// - what reaches the desktop, only on the user's press (DesktopHandOff.h);
+// - what reaches the desktop, only on the user's press (DesktopHandOff.h), and
+//   the files the user asks for (Downloads.h);
 // - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
 //   its option menus (OptionMenu.h);
 // - what the page may not have: printing, the pointer (Permissions.h);
@@ -28,6 +29,6 @@ G_END_DECLS
 // Loads `uri` in the pane's view for the user (UserLoad.h).
 void LoadForUser(KorvanePaneView* view, const char* uri);
 
-// A file to save that the engine started for `view`, at `uri`: it goes to the
-// desktop's browser when it answers the user's own press (DesktopHandOff.h).
-void HandDownloadToDesktop(KorvanePaneView* view, const char* uri);
+// A file to save that the engine started for `view`: saved when it answers
+// the user's own press (DesktopHandOff.h, Downloads.h), else cancelled.
+void SaveDownload(KorvanePaneView* view, WebKitDownload* download);
