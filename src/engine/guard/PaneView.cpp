@@ -37,6 +37,7 @@ struct Parts {
     PageDialogs dialogs;
     FileChooser chooser;
     OptionMenu optionMenu;
+    Printing printing;
     UserLoad load;
     LoadWatch loadWatch;
     double zoomScroll = 0;  // a touchpad's scroll with Ctrl, not yet a whole zoom step
@@ -76,6 +77,7 @@ void UserPress(Parts& parts)
     parts.handOff.Press();
     parts.dialogs.Press();
     parts.optionMenu.Press();
+    parts.printing.Press();
 }
 
 // A button counts for the desktop first, then for the browser control.
@@ -179,10 +181,10 @@ gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* e
            (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
 }
 
-// What it may not have.
+// What it may not have, or only on the user's press.
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
-    return OnPrint(operation) || (Engine()->print && Engine()->print(view, operation));
+    return OnPrint(operation, PartsOf(view).printing) || (Engine()->print && Engine()->print(view, operation));
 }
 
 gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)

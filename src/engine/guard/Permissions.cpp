@@ -1,8 +1,17 @@
 #include "Permissions.h"
 
-gboolean OnPrint(WebKitPrintOperation*)
+#include <utility>
+
+#include "PressLifetimes.h"
+
+bool Printing::TakePress()
 {
-    return TRUE;
+    return g_get_monotonic_time() - std::exchange(pressedAt_, 0) < PrintAfterPressUs;
+}
+
+gboolean OnPrint(WebKitPrintOperation*, Printing& printing)
+{
+    return !printing.TakePress();  // refused, or left to the engine's print dialog
 }
 
 gboolean OnPermissionRequest(WebKitPermissionRequest* request)
