@@ -21,7 +21,8 @@ struct Parts {
     }
 
     // What the page shows over the pane goes: its dialogs, its file chooser,
-    // its option menu. For a new page, its dialogs are counted anew.
+    // its option menu, its print dialog. For a new page, its dialogs are
+    // counted anew.
     void ClosePageShows(bool newPage)
     {
         if (newPage)
@@ -30,6 +31,7 @@ struct Parts {
             dialogs.CloseAll();
         chooser.Cancel();
         optionMenu.Close();
+        printing.Close();
     }
 
     HandOff handOff;
@@ -184,7 +186,9 @@ gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* e
 // What it may not have, or only on the user's press.
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
-    return OnPrint(operation, PartsOf(view).printing) || (Engine()->print && Engine()->print(view, operation));
+    // Left to the engine, which shows its print dialog once the signal is done.
+    return PartsOf(view).printing.Refuse(GTK_WIDGET(view)) ||
+           (Engine()->print && Engine()->print(view, operation));
 }
 
 gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)
