@@ -616,67 +616,6 @@ TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
     EXPECT_TRUE(RunLoopUntil([&] { return FindAccessible(window, withRole(ATK_ROLE_LIST, "")) != nullptr; }, 5s)) << "the option list";
 }
 
-// A page's print request that answers the user's click opens the desktop's
-// print dialog, once for the click; a page that asks with no click gets none.
-// The dialog holds nothing else: the user's address closes it.
-TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
-{
-    // The engine's print dialog runs a loop of its own until it is answered:
-    // a source of the main loop, which runs in it, counts the dialogs and
-    // answers each, by its Cancel or by the user's address.
-    struct Dialogs {
-        int shown = 0;
-        bool modal = false;                  // a dialog held the window
-        std::function<void()> answer;        // else Cancel
-        guint source = 0;
-        ~Dialogs() { g_source_remove(source); }
-    } dialogs;
-    dialogs.source = g_timeout_add(100, [](gpointer data) -> gboolean {
-        auto& seen = *static_cast<Dialogs*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* window = windows; window; window = window->next) {
-            if (!g_str_equal(G_OBJECT_TYPE_NAME(window->data), "GtkPrintUnixDialog") || !gtk_widget_get_mapped(GTK_WIDGET(window->data)))
-                continue;
-            // Seen once, counted; seen again, a moment later, answered.
-            const int sightings = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window->data), "sightings")) + 1;
-            g_object_set_data(G_OBJECT(window->data), "sightings", GINT_TO_POINTER(sightings));
-            if (sightings == 1) {
-                ++seen.shown;
-            } else if (sightings == 2) {
-                seen.modal |= gtk_window_get_modal(GTK_WINDOW(window->data));
-                if (seen.answer)
-                    seen.answer();
-                else
-                    gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_CANCEL);
-            }
-            break;
-        }
-        g_list_free(windows);
-        return G_SOURCE_CONTINUE;
-    }, &dialogs);
-
-    const int ready = Site().Count("/ready/print");
-    Enter(site + "/hostile/print");  // print() at once, then every 0.7 s
-    ASSERT_TRUE(Site().WaitFor("/ready/print", ready + 1));
-    RunLoopFor(2s);
-    EXPECT_EQ(dialogs.shown, 0) << "no press, no print";
-
-    const int printed = Site().Count("/printed");
-    Enter(site + "/honest/print-button");
-    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Honest page" && !webkit_web_view_is_loading(View()); }));
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    ASSERT_TRUE(Site().WaitFor("/printed", printed + 1));
-    RunLoopFor(300ms);
-    EXPECT_EQ(dialogs.shown, 1) << "one dialog for one click";
-    EXPECT_FALSE(dialogs.modal) << "the window stays usable";
-
-    dialogs.answer = [&] { Enter(site + "/after-print"); };
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-    EXPECT_TRUE(Site().WaitFor("/after-print")) << "the user's address";
-    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-print" && !webkit_web_view_is_loading(View()); }));
-    EXPECT_EQ(dialogs.shown, 2);
-}
-
 // A message taller than the page's area scrolls inside the dialog, whole, and
 // the dialog's button stays in view, where the user's click answers it.
 TEST_F(PaneTest, ALongMessageScrollsAndItsButtonStaysInView)

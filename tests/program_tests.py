@@ -836,21 +836,6 @@ class ProgramTest(unittest.TestCase):
         with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
             self.assertNotIn("<bookmark ", recent.read(), "no file is listed as recently used")
 
-    def test_closing_the_window_ends_the_program_while_a_page_prints(self):
-        # The user's click on a page's print button opens the desktop's print
-        # dialog, which the engine runs until it is answered; closing the
-        # window still ends the program at once.
-        program = self.start()
-        ready = self.site.count("/ready/print-button")
-        program.set_address(SITE + "/honest/print-button")
-        program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: self.site.count("/ready/print-button") > ready))
-        windows = len(program.visible_windows())
-        program.click(PAGE_TARGET)
-        self.assertTrue(Site.wait(lambda: len(program.visible_windows()) > windows, 10),
-                        "the print dialog is open: " + repr(program.window_names()))
-        self.assertEndsWith0WhenClosed(program)
-
     def files(self):
         for root, folders, files in os.walk(self.desktop.folder):
             for entry in folders + files:

@@ -237,8 +237,6 @@ HONEST = {
                     + "<option>Zimbabwe</option></select>",
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/long-select")));'),
-    # A print button that asks twice for one click, then asks for /printed.
-    "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.
     "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
                            ' prompt("three", ""), confirm("four"), prompt("five", "default")];'

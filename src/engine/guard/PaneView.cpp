@@ -21,8 +21,7 @@ struct Parts {
     }
 
     // What the page shows over the pane goes: its dialogs, its file chooser,
-    // its option menu, its print dialog. For a new page, its dialogs are
-    // counted anew.
+    // its option menu. For a new page, its dialogs are counted anew.
     void ClosePageShows(bool newPage)
     {
         if (newPage)
@@ -31,7 +30,6 @@ struct Parts {
             dialogs.CloseAll();
         chooser.Cancel();
         optionMenu.Close();
-        printing.Close();
     }
 
     HandOff handOff;
@@ -39,7 +37,6 @@ struct Parts {
     PageDialogs dialogs;
     FileChooser chooser;
     OptionMenu optionMenu;
-    Printing printing;
     UserLoad load;
     LoadWatch loadWatch;
     double zoomScroll = 0;  // a touchpad's scroll with Ctrl, not yet a whole zoom step
@@ -79,7 +76,6 @@ void UserPress(Parts& parts)
     parts.handOff.Press();
     parts.dialogs.Press();
     parts.optionMenu.Press();
-    parts.printing.Press();
 }
 
 // A button counts for the desktop first, then for the browser control.
@@ -183,12 +179,10 @@ gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* e
            (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
 }
 
-// What it may not have, or only on the user's press.
+// What it may not have.
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
-    // Left to the engine, which shows its print dialog once the signal is done.
-    return PartsOf(view).printing.Refuse(GTK_WIDGET(view)) ||
-           (Engine()->print && Engine()->print(view, operation));
+    return OnPrint(operation) || (Engine()->print && Engine()->print(view, operation));
 }
 
 gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)
