@@ -338,7 +338,7 @@ TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
     EXPECT_LT(std::chrono::steady_clock::now() - shown, 1s) << "laid out and drawn at once";
     const std::string text = Text(dialog);
     EXPECT_EQ(text.find(site + "\n" + "长长长"), 0u) << text.substr(0, 100);
-    EXPECT_LT(g_utf8_strlen(text.c_str(), -1), 11000) << "the message shortened";
+    EXPECT_LT(g_utf8_strlen(text.c_str(), -1), 1100) << "the message shortened";
     EXPECT_NE(text.find("长…\n"), std::string::npos) << "and marked as such";
     Enter(site + "/after-long-alert");
     EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-long-alert" && DialogsShown() == 0; }));
@@ -626,8 +626,8 @@ TEST_F(PaneTest, ALongMessageScrollsAndItsButtonStaysInView)
     GtkWidget* ok = Controls(dialog).back();
     ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(ok) && gtk_widget_get_allocated_width(ok) > 1; }, 5s));
     const std::string text = Text(dialog);
-    EXPECT_NE(text.find("line 1\nline 2\n"), std::string::npos) << text.substr(0, 100);
-    EXPECT_NE(text.find("line 200"), std::string::npos) << "the whole message";
+    EXPECT_NE(text.find("\n1\n2\n3\n"), std::string::npos) << text.substr(0, 100);
+    EXPECT_NE(text.find("\n200\n"), std::string::npos) << "the whole message";
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(ok, Overlay(), 0, 0, &x, &y));
     EXPECT_GE(y, 0);

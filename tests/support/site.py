@@ -206,8 +206,8 @@ HONEST = {
     # A search box that has the keyboard as the page comes; what is typed into it becomes the title.
     "autofocus": ('<input id="q" autofocus style="position: absolute; left: 320px; font-size: 20px">',
                   'const q = document.getElementById("q"); q.oninput = () => document.title = q.value;'),
-    # An alert of 200 lines, "line 1" to "line 200", as the page comes.
-    "long-message": ("", 'onload = () => setTimeout(() => alert(Array.from({length: 200}, (_, i) => "line " + (i + 1))'
+    # An alert of 200 lines, "1" to "200", as the page comes.
+    "long-message": ("", 'onload = () => setTimeout(() => alert(Array.from({length: 200}, (_, i) => String(i + 1))'
                          '.join("\\n")), 0);'),
     # Each makes a file to save on the user's click: a CSV export built in the
     # page (export.csv), a data: link (note.txt), a form whose answer is a file

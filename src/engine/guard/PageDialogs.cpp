@@ -18,7 +18,7 @@ constexpr char ForUserKey[] = "korvane-focus-for-user";
 
 // A page's text as a dialog shows it: at most this many characters, so that a
 // page's endless message costs no time to lay out.
-constexpr glong DialogTextLimit = 10000;
+constexpr glong DialogTextLimit = 1000;
 
 GtkWidget* DialogLabel(const char* text)
 {
