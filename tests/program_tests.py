@@ -779,8 +779,11 @@ class ProgramTest(unittest.TestCase):
                     program.click(PAGE_TARGET)
                 if page in ending:
                     # The memory watch may end a bomb's page process before the page can say so.
+                    # Its page process grows only as fast as the machine lets it: on a busy one
+                    # (CI builds beside the suite) that took more than 20 s, so it gets a minute.
                     ended = lambda: page == "gzip-bomb" and "ended the engine's web content process" in program.error_text()
-                    self.assertTrue(Site.wait(lambda: self.site.count(f"/done/{page}") >= 1 or ended()),
+                    self.assertTrue(Site.wait(lambda: self.site.count(f"/done/{page}") >= 1 or ended(),
+                                              60 if page == "gzip-bomb" else 20),
                                     "the attack made; standard error ends:\n" + program.error_output())
                 if opened or posted:
                     self.assertTrue(Site.wait(lambda: len(self.desktop.opened()) >= launched + len(opened), 5))
