@@ -1062,10 +1062,19 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePane)
                                                             return TRUE;
                                                         }, &failed, nullptr);
         const auto opened = Browser().Opened().size();
-        const auto files = DownloadedFiles().size();
+        const auto before = DownloadedFiles();
+        const auto files = before.size();
         Enter(c.typed);
         if (c.saved) {
-            EXPECT_TRUE(RunLoopUntil([&] { return DownloadedFiles().size() == files + 1; }, 10s));
+            // Saved: a new file, which the bar says has come (the engine's
+            // file of its own while it comes goes then).
+            EXPECT_TRUE(RunLoopUntil([&] {
+                GtkWidget* bar = DownloadBar(Overlay());
+                for (const std::string& name : DownloadedFiles())
+                    if (!before.count(name) && bar && Text(bar).find(Messages::Downloaded(name).OneLine()) != std::string::npos)
+                        return true;
+                return false;
+            }, 10s));
         }
         // What the row expects, or else whatever comes of the address.
         RunLoopUntil([&] {
