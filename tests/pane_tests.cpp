@@ -77,14 +77,22 @@ protected:
     }
 
     // The page's own dialog that shows over the page, or null.
-    GtkWidget* PageDialog()
+    GtkWidget* PageDialog() { return Drawn("page-dialog"); }
+
+    // What the pane shows over the page under the name `name` (a dialog, an
+    // option menu, a bar), or null.
+    GtkWidget* Drawn(const char* name)
     {
-        GtkWidget* shown = nullptr;
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
-            if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), "page-dialog"))
-                *static_cast<GtkWidget**>(shown) = child;
-        }, &shown);
-        return shown;
+        struct Search {
+            const char* name;
+            GtkWidget* shown;
+        } search{name, nullptr};
+        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer data) {
+            auto* search = static_cast<Search*>(data);
+            if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), search->name))
+                search->shown = child;
+        }, &search);
+        return search.shown;
     }
 
     std::string Title() { return webkit_web_view_get_title(View()) ? webkit_web_view_get_title(View()) : ""; }
@@ -233,17 +241,6 @@ std::set<std::string> DownloadedFiles()
     for (const auto& entry : std::filesystem::directory_iterator(Browser().DownloadFolder(), none))
         names.insert(entry.path().filename());
     return names;
-}
-
-// The download bar over the page, or null.
-GtkWidget* DownloadBar(GtkWidget* overlay)
-{
-    GtkWidget* bar = nullptr;
-    gtk_container_forall(GTK_CONTAINER(overlay), [](GtkWidget* child, gpointer found) {
-        if (g_str_equal(gtk_widget_get_name(child), "download-bar"))
-            *static_cast<GtkWidget**>(found) = child;
-    }, &bar);
-    return bar;
 }
 
 std::vector<GtkWidget*> Controls(GtkWidget* widget)
@@ -507,10 +504,8 @@ TEST_F(PaneTest, ALongOptionListIsReadAndTypedLikeTheEngines)
     Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
     GtkWidget* list = nullptr;
     ASSERT_TRUE(RunLoopUntil([&] {
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
-            if (g_str_equal(gtk_widget_get_name(child), "option-menu"))
-                *static_cast<GtkWidget**>(found) = gtk_bin_get_child(GTK_BIN(child));
-        }, &list);
+        GtkWidget* menu = Drawn("option-menu");
+        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
         return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
     }, 5s));
     RunLoopFor(300ms);  // scrolled to the current option once laid out
@@ -602,10 +597,10 @@ TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
     // "Downloaded “report", of "report.html" or "report (1).html".
     const std::string done = Messages::Downloaded("report").english, saved = done.substr(0, done.size() - std::string("”.").size());
     Enter(site + "/download?screen-reader");
-    ASSERT_TRUE(RunLoopUntil([&] { return DownloadBar(Overlay()) && Text(DownloadBar(Overlay())).find(saved) != std::string::npos; }, 10s));
-    AtkObject* bar = gtk_widget_get_accessible(DownloadBar(Overlay()));
+    ASSERT_TRUE(RunLoopUntil([&] { return Drawn("download-bar") && Text(Drawn("download-bar")).find(saved) != std::string::npos; }, 10s));
+    AtkObject* bar = gtk_widget_get_accessible(Drawn("download-bar"));
     ASSERT_NE(FindAccessible(window, [&](AtkObject* object) { return object == bar; }), nullptr) << "the bar, in the window's tree";
-    const std::string said = Text(DownloadBar(Overlay()));
+    const std::string said = Text(Drawn("download-bar"));
     EXPECT_TRUE(textInside(bar, said.substr(0, said.find('\n')))) << said;
     EXPECT_NE(FindAccessible(bar, withRole(ATK_ROLE_PUSH_BUTTON, Messages::OpenFolder.OneLine())), nullptr);
 
@@ -695,14 +690,7 @@ TEST_F(PaneTest, APageOptionMenuOpensOnlyForTheUsersPress)
         ++*static_cast<int*>(count);
         return TRUE;
     }, &asked, nullptr)};
-    const auto menu = [&] {
-        GtkWidget* shown = nullptr;
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer shown) {
-            if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), "option-menu"))
-                *static_cast<GtkWidget**>(shown) = child;
-        }, &shown);
-        return shown;
-    };
+    const auto menu = [&] { return Drawn("option-menu"); };
     const auto press = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };  // on the page's <select>
 
     // A page that opens its menu itself every 50 ms (and so closes it too, as
@@ -1069,7 +1057,7 @@ TEST_F(PaneTest, FailedLoadsAndDownloadsAreLeftToThePane)
             // Saved: a new file, which the bar says has come (the engine's
             // file of its own while it comes goes then).
             EXPECT_TRUE(RunLoopUntil([&] {
-                GtkWidget* bar = DownloadBar(Overlay());
+                GtkWidget* bar = Drawn("download-bar");
                 for (const std::string& name : DownloadedFiles())
                     if (!before.count(name) && bar && Text(bar).find(Messages::Downloaded(name).OneLine()) != std::string::npos)
                         return true;
@@ -1115,7 +1103,7 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
                                               return TRUE;
                                           }), nullptr);
     const auto barSays = [&](const Message& message) {
-        GtkWidget* bar = DownloadBar(Overlay());
+        GtkWidget* bar = Drawn("download-bar");
         return bar && gtk_widget_get_visible(bar) && Text(bar).find(message.OneLine()) != std::string::npos;
     };
     const struct {
@@ -1142,7 +1130,7 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
             Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
         }
         ASSERT_TRUE(RunLoopUntil([&] { return barSays(Messages::Downloaded(file.name)); }, 10s))
-            << (DownloadBar(Overlay()) ? Text(DownloadBar(Overlay())) : "no bar");
+            << (Drawn("download-bar") ? Text(Drawn("download-bar")) : "no bar");
         saved.insert(file.name);
         EXPECT_EQ(DownloadedFiles(), saved) << "nothing else, nothing half-written";
         const std::string path = Browser().DownloadFolder() + "/" + file.name;
@@ -1160,7 +1148,7 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
 
     // The bar opens the folder, through the desktop.
     const auto opened = Browser().Opened().size();
-    GtkWidget* open = Controls(DownloadBar(Overlay())).front();
+    GtkWidget* open = Controls(Drawn("download-bar")).front();
     Click(*Glib::wrap(open));
     ASSERT_TRUE(Browser().WaitForCount(opened + 1));
     EXPECT_EQ(Browser().Opened().back(), Browser().DownloadFolder()) << "handed on as a local path";
@@ -1505,14 +1493,7 @@ TEST_F(PaneTest, AFailedLoadSaysWhyInBothLanguages)
 TEST_F(PaneTest, AServerSilentForTheLimitIsNamedWhileItsLoadGoesOn)
 {
     const std::chrono::seconds limit(TEST_ANSWER_LIMIT_S);
-    const auto silenceBar = [&] {
-        GtkWidget* bar = nullptr;
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer found) {
-            if (g_str_equal(gtk_widget_get_name(child), "silence-bar") && gtk_widget_get_visible(child))
-                *static_cast<GtkWidget**>(found) = child;
-        }, &bar);
-        return bar;
-    };
+    const auto silenceBar = [&] { return Drawn("silence-bar"); };
     const std::string never = site + "/slow?ms=600000";
     Enter(never);
     ASSERT_TRUE(Site().WaitFor("/slow?ms=600000"));

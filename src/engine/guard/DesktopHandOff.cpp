@@ -1,8 +1,8 @@
 #include "DesktopHandOff.h"
 
 #include "Address.h"
-#include "Messages.h"
 #include "CookieCap.h"
+#include "Messages.h"
 #include "PressLifetimes.h"
 #include "Shell.h"
 

@@ -48,8 +48,8 @@ private:
 };
 
 // The name a file is saved under: the last part of `suggested` (the name the
-// page gave), with no leading dots and no control characters; "download" if
-// nothing is left.
+// page gave), with no leading dots, and control characters and those that
+// reorder the text around them replaced; "download" if nothing is left.
 std::string SafeFileName(const char* suggested);
 
 // A path in `folder` for a file named `name` where no file is: the name

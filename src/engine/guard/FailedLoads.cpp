@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "CutOff.h"
-#include "PaneOverlay.h"
 #include "EngineLimits.h"
+#include "PaneOverlay.h"
 #include "UserLoad.h"
 
 namespace {

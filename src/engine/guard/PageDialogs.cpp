@@ -41,7 +41,7 @@ void OnDialogAnswered(GtkWidget* drawn, bool ok)
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, ok);
-    if (ok && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT)
+    if (ok && type == WEBKIT_SCRIPT_DIALOG_PROMPT)
         webkit_script_dialog_prompt_set_text(
             dialog, gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(drawn), EntryKey))));
     // The keyboard focus, where the dialog had it, goes back to the page.

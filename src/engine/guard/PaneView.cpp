@@ -191,8 +191,8 @@ gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request
 }
 
 // The top-level load: first the user's address, which decides what the pane
-// shows next and where the keyboard goes; then the wait for the server's answer, which reads it; then the
-// sign of loading.
+// shows next and where the keyboard goes; then the wait for the server's
+// answer, which reads it; then the sign of loading.
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 {
     Parts& parts = PartsOf(view);

@@ -23,8 +23,9 @@ class HandOff;
 // - A dead web process, or one that went past its memory limit, leaves a notice
 //   in the pane; the next address loads as usual. One that ended while a page
 //   was on its way says so, as the page at its address: the engine ends the
-//   process, for one, when the page's server sends it to a local file. Where even the notice's
-//   process ends as it starts, the pane waits for the user's next address.
+//   process, for one, when the page's server sends it to a local file. Where
+//   even the notice's process ends as it starts, the pane waits for the user's
+//   next address.
 // - An address on a port browsers never reach gets a notice in place of the
 //   engine's empty page.
 // - A top-level https load that the engine itself ends as cancelled within 5 s
