@@ -56,6 +56,10 @@ done
 check "the module exports its three entry points and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
   = "korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
+# A function the program exported would stand in for the same function inside
+# the libraries it loads (inline code that the engine's libraries carry too).
+check "the program exports no function" \
+  test -z "$(readelf --dyn-syms -W "$exe" | awk '$7 != "UND" && $4 == "FUNC" {print $8}')"
 # Any host can load it (the benchmark's engine floor does): it needs no symbol of the program's.
 check "the module loads in a process of its own, all its symbols bound" \
   python3 -c 'import ctypes, os, sys; ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)' "$module"
