@@ -1310,9 +1310,10 @@ TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
 {
     const auto folderMiB = [] {
         std::uintmax_t bytes = 0;
-        for (const char* base : {g_get_user_data_dir(), g_get_user_cache_dir()}) {
+        for (const std::string& folder :
+             {ProgramFolder(g_get_user_data_dir()), ProgramFolder(g_get_user_cache_dir()), SitesCacheFolder()}) {
             std::error_code missing;
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder(base), missing))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, missing))
                 if (entry.is_regular_file())
                     bytes += entry.file_size();
         }

@@ -531,7 +531,6 @@ class ProgramTest(unittest.TestCase):
         self.assertEndsWith0WhenClosed(program)
 
     def test_cookies_persist_between_runs_in_private_per_user_folders(self):
-        name = os.path.basename(PROGRAM)
         before = set(self.files())
         program = self.start()
         program.set_address(f"{SITE}/set-cookie")
@@ -544,15 +543,12 @@ class ProgramTest(unittest.TestCase):
 
         self.assertEqual(self.cookies_sent_at_start()[0], "visitor=korvane-test", "the second run sends the first run's cookie")
 
-        data = os.path.join(self.desktop.folder, "data", name)
-        cache = os.path.join(self.desktop.folder, "cache", name)
-        for folder in (data, cache):
+        for folder in self.program_folders():
             self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
-        # Everything the program and its libraries stored lies in those two
+        # Everything the program and its libraries stored lies in those three
         # folders, the graphics driver's shader cache and the media framework's
         # registry among it.
-        written = [f for f in set(self.files()) - before
-                   if not f.startswith((data, cache)) and not (data.startswith(f + os.sep) or cache.startswith(f + os.sep))]
+        written = [f for f in set(self.files()) - before if not self.of_program_folders(f)]
         self.assertEqual(written, [])
 
     def test_a_damaged_cookie_store_is_moved_aside_and_a_new_one_kept(self):
@@ -644,6 +640,57 @@ class ProgramTest(unittest.TestCase):
                     self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), own_mounts, "a mount namespace of its own")
                     self.assertFalse(os.path.exists(f"/proc/{pid}/root{planted}"), "the user's file is out of its sight")
             self.assertTrue(os.path.exists(f"/proc/{program.process.pid}/root{planted}"))
+        self.assertEndsWith0WhenClosed(program)
+
+    def test_no_page_process_sees_what_sites_left_which_moves_there_once(self):
+        # Of the program's folders, the engine gives each page process its cache
+        # folder (for the libraries it runs there) and the media keys' folder,
+        # and nothing else: what sites leave (the HTTP cache, HSTS, cookies,
+        # storage) lies out of their sight. What was kept of sites in the cache
+        # folder before is moved out of it on the next start, and used.
+        data, cache, sites = self.program_folders()
+        page = f"cached-{len(self.site.requests())}"
+
+        def kept(folder):
+            """Whether the engine has kept the page's script in `folder`."""
+            for root, _, files in os.walk(folder):
+                for file in files:
+                    with open(os.path.join(root, file), "rb") as record:
+                        if b"kept by the engine" in record.read():
+                            return True
+            return False
+
+        def show_page(times):
+            program = self.start()
+            program.set_address(f"{SITE}/cached-page/{page}")
+            program.click(BUTTON3)
+            self.assertTrue(Site.wait(lambda: self.site.count(f"/ran/{page}") == times), "the page's script ran")
+            return program
+
+        program = show_page(1)
+        self.assertTrue(Site.wait(lambda: kept(sites)), "the engine keeps the script in the sites' cache folder")
+        self.assertFalse(kept(cache))
+        pages = program.web_processes()
+        self.assertTrue(pages)
+        for pid in pages:
+            with self.subTest(pid=pid):
+                with open(f"/proc/{pid}/mountinfo") as mounts:
+                    points = {line.split()[4] for line in mounts}
+                ours = {p for p in points if self.of_program_folders(p, or_holds_one=False)}
+                self.assertEqual(ours, {cache, os.path.join(data, "mediakeys", "v1")})
+                for path in (sites, os.path.join(data, "cookies.sqlite"), os.path.join(data, "storage")):
+                    self.assertFalse(os.path.exists(f"/proc/{pid}/root{path}"), path)
+        self.assertEndsWith0WhenClosed(program)
+
+        # Back as it lay before: what sites left, in the program's cache folder.
+        for entry in os.listdir(sites):
+            os.rename(os.path.join(sites, entry), os.path.join(cache, entry))
+        os.rmdir(sites)
+        program = show_page(2)
+        self.assertEqual(self.site.count(f"/cached/{page}.js"), 1, "the script came from the cache moved")
+        self.assertTrue(kept(sites))
+        self.assertFalse(kept(cache))
+        self.assertFalse(os.path.exists(os.path.join(cache, "hsts-storage.sqlite")))
         self.assertEndsWith0WhenClosed(program)
 
     def test_another_site_is_served_by_a_new_process_and_the_first_one_goes(self):
@@ -829,15 +876,23 @@ class ProgramTest(unittest.TestCase):
         # the user's clicks asked for, in the download folder, and what GTK's
         # file chooser makes for every program that opens one: its empty list of
         # recent files (the program keeps none) and its empty settings folder.
-        name = os.path.basename(PROGRAM)
-        kept = (os.path.join(self.desktop.folder, "data", name), os.path.join(self.desktop.folder, "cache", name))
         written = sorted(os.path.relpath(f, self.desktop.folder) for f in set(self.files()) - before
-                         if not any(f == k or f.startswith(k + os.sep) or k.startswith(f + os.sep) for k in kept))
+                         if not self.of_program_folders(f))
         self.assertEqual(written, ["Downloads", "Downloads/report (1).html", "Downloads/report.html",
                                    "config/gtk-3.0", "data/recently-used.xbel"])
         self.assertEqual(os.listdir(os.path.join(self.desktop.folder, "config", "gtk-3.0")), [])
         with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
             self.assertNotIn("<bookmark ", recent.read(), "no file is listed as recently used")
+
+    def program_folders(self):
+        """The program's data folder, its cache folder and the cache folder of what sites leave."""
+        cache = os.path.join(self.desktop.folder, "cache", os.path.basename(PROGRAM))
+        return os.path.join(self.desktop.folder, "data", os.path.basename(PROGRAM)), cache, cache + "-sites"
+
+    def of_program_folders(self, path, or_holds_one=True):
+        """Whether `path` is one of the program's folders, lies in one or holds one."""
+        return any(path == f or path.startswith(f + os.sep) or (or_holds_one and f.startswith(path + os.sep))
+                   for f in self.program_folders())
 
     def files(self):
         for root, folders, files in os.walk(self.desktop.folder):

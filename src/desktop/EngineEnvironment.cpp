@@ -10,12 +10,16 @@ std::string ProgramFolder(const char* base)
     return path;
 }
 
-std::string PrivateFolder(const char* base)
+std::string SitesCacheFolder()
 {
-    const std::string path = ProgramFolder(base);
-    g_mkdir_with_parents(path.c_str(), 0700);
-    g_chmod(path.c_str(), 0700);
-    return path;
+    return ProgramFolder(g_get_user_cache_dir()) + "-sites";
+}
+
+std::string PrivateFolder(const std::string& folder)
+{
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    g_chmod(folder.c_str(), 0700);
+    return folder;
 }
 
 bool HasRenderNode()

@@ -8,8 +8,14 @@
 // The per-user folder named after the program under `base`.
 std::string ProgramFolder(const char* base);
 
-// That folder, made if need be and readable by its owner alone.
-std::string PrivateFolder(const char* base);
+// Where what sites leave in the cache is kept (the HTTP cache, HSTS): beside
+// the program's cache folder, not in it. The engine gives every page process
+// the program's cache folder, for the files of the libraries it runs there
+// (see SetEngineEnvironment), and a page process must see no site's data.
+std::string SitesCacheFolder();
+
+// `folder`, made if need be and readable by its owner alone.
+std::string PrivateFolder(const std::string& folder);
 
 // Whether the machine has a GPU that the engine could draw with: a DRM render
 // node. Without one, GL runs on a software rasterizer, which takes more memory

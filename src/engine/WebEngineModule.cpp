@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include <glib/gstdio.h>
 #include <sys/statvfs.h>
 
 #include <webkit2/webkit2.h>
@@ -29,6 +30,19 @@ double StorageRatio(unsigned mib, double volume)
     return volume > 0 ? std::min(1.0, mib * 1048576.0 / volume) : -1.0;  // -1: the engine's default
 }
 
+// What the engine keeps of sites in its cache folder, moved once from the
+// program's cache folder, where it lay until the two were kept apart
+// (SitesCacheFolder). Kept where it is if its new place is taken.
+void MoveSitesCache(const std::string& from, const std::string& to)
+{
+    for (const char* name : {"WebKitCache", "hsts-storage.sqlite", "hsts-storage.sqlite-wal", "hsts-storage.sqlite-shm",
+                             "hsts-storage.sqlite-journal", "applications"}) {
+        const std::string old = from + "/" + name, moved = to + "/" + name;
+        if (g_file_test(old.c_str(), G_FILE_TEST_EXISTS) && !g_file_test(moved.c_str(), G_FILE_TEST_EXISTS))
+            g_rename(old.c_str(), moved.c_str());
+    }
+}
+
 // A file to save is the pane's to save, when the user's own click in the pane
 // asked for it.
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
@@ -43,7 +57,8 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
 // One engine context for the program: every page's process in the engine's
 // sandbox, and a process of its own for each site, which goes with its memory
 // when the pane leaves the site; cookies and cache kept between runs in the
-// standard per-user places (see SetUpStorage); a memory limit for each web
+// standard per-user places, out of the page processes' sight (see SetUpStorage
+// and SitesCacheFolder); a memory limit for each web
 // content process and the network process, and a storage limit for each site
 // (EngineLimits.h); downloads never saved behind the user's back.
 WebKitWebContext* SharedContext()
@@ -58,8 +73,10 @@ WebKitWebContext* SharedContext()
         // which that makes too. Set on the program's context once made, it
         // keeps the default model (a program test holds the process to going).
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-        const std::string data = PrivateFolder(g_get_user_data_dir());
-        const std::string cache = PrivateFolder(g_get_user_cache_dir());
+        const std::string data = PrivateFolder(ProgramFolder(g_get_user_data_dir()));
+        const std::string libraries = PrivateFolder(ProgramFolder(g_get_user_cache_dir()));
+        const std::string cache = PrivateFolder(SitesCacheFolder());
+        MoveSitesCache(libraries, cache);
         // GTK's list of recently used files, which its file chooser adds to, is not kept.
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();

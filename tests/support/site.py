@@ -41,6 +41,8 @@ A few paths behave differently, for the tests of the web pane:
   /broken-download     a file to save, broken.bin, whose connection ends after
                        1,000 of its 100,000 bytes
   /favicon.ico         404, so that no test depends on an icon
+  /cached-page/NAME    a page whose script, /cached/NAME.js, may be kept for a
+                       day and requests /ran/NAME each time it runs
   /loop                redirects to itself
   /redirect?to=X       redirects to X
   /gzip-bomb?mib=N     N MiB of zeros (4096 by default) as an HTML page,
@@ -342,8 +344,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path in ("/auth", "/hostile/auth"):
             status = 401
             headers["WWW-Authenticate"] = 'Basic realm="korvane"'
+        if url.path.startswith("/cached/"):
+            headers["Cache-Control"] = "max-age=86400"
+            headers["Content-Type"] = "text/javascript"
         if url.path == "/frame":
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
+        elif url.path.startswith("/cached-page/"):
+            name = html.escape(url.path[len("/cached-page/"):])
+            body = f'<!doctype html><title>Cached</title><script src="/cached/{name}.js"></script>'
+        elif url.path.startswith("/cached/"):
+            name = json.dumps(url.path[len("/cached/"):].removesuffix(".js"))
+            body = f'fetch("/ran/" + {name}); // kept by the engine'
         elif url.path == "/new-window":
             body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
         elif url.path == "/context-menu":
