@@ -371,30 +371,38 @@ class ProgramTest(unittest.TestCase):
         # up: 进入 with the address box as it stands, then two addresses, each
         # typed and sent with 进入 0.1 s after the click before. The start page
         # and every click reach the site, once each and in order, and the pane
-        # ends on the last.
-        mark = len(self.site.requests())
-        program = self.start()
-        x, y = program.client_origin()
-        xdotool("mousemove", x + BUTTON3[0], y + BUTTON3[1], "click", 1, "sleep", 0.1)
-        first_click = time.monotonic()
-        for n in (2, 3):
-            # "type" takes the rest of its command line as the text to type.
-            xdotool("mousemove", x + EDIT2[0], y + EDIT2[1], "click", 1, "key", "ctrl+a",
-                    "type", "--delay", 1, f"{SITE}/alive/early-{n}")
-            xdotool("mousemove", x + BUTTON3[0], y + BUTTON3[1], "click", 1, "sleep", 0.1)
-        self.assertTrue(Site.wait(lambda: self.site.count("/alive/early-3") >= 1), "the last click's address requested")
-        # The page shown has asked for more for over a second.
-        self.assertTrue(Site.wait(lambda: self.site.still("early-3") >= 7), "the last page stays")
-        requests = self.site.requests()[mark:]
+        # ends on the last. The engine comes up some tens of milliseconds after
+        # the window: a run in which it was up before the first click shows
+        # nothing of this, and is made again, a few times at most.
+        for run in range(5):
+            mark = len(self.site.requests())
+            program = self.start()
+            x, y = program.client_origin()
+            xdotool("mousemove", x + BUTTON3[0], y + BUTTON3[1], "click", 1)
+            first_click = time.monotonic()  # the click is in by then
+            time.sleep(0.1)
+            for n in (2, 3):
+                # "type" takes the rest of its command line as the text to type.
+                xdotool("mousemove", x + EDIT2[0], y + EDIT2[1], "click", 1, "key", "ctrl+a",
+                        "type", "--delay", 1, f"{SITE}/alive/early-{n}-{run}")
+                xdotool("mousemove", x + BUTTON3[0], y + BUTTON3[1], "click", 1, "sleep", 0.1)
+            self.assertTrue(Site.wait(lambda: self.site.count(f"/alive/early-3-{run}") >= 1),
+                            "the last click's address requested")
+            # The page shown has asked for more for over a second.
+            self.assertTrue(Site.wait(lambda: self.site.still(f"early-3-{run}") >= 7), "the last page stays")
+            requests = self.site.requests()[mark:]
+            start = next(float(r[6]) for r in requests if r[1] == START_TARGET)
+            if first_click < start:
+                break
+            program.kill()
+        self.assertLess(first_click, start, "in five runs, the engine was up before the first click")
         asked = [r[1] for r in requests
-                 if r[1] in (START_TARGET, "/alive/early-2", "/alive/early-3") or r[2] == f"localhost:{PORT}"]
-        self.assertEqual(asked, [START_TARGET, "/", "/alive/early-2", "/alive/early-3"])
-        start = next(float(r[6]) for r in requests if r[1] == START_TARGET)
-        self.assertLess(first_click, start, "the first click came before the start page was requested")
+                 if r[1] in (START_TARGET, f"/alive/early-2-{run}", f"/alive/early-3-{run}") or r[2] == f"localhost:{PORT}"]
+        self.assertEqual(asked, [START_TARGET, "/", f"/alive/early-2-{run}", f"/alive/early-3-{run}"])
         # The page shown asks the site for more while it is on screen.
         latest = max(float(r[6]) for r in requests)
         shown = {r[1].split("?")[0] for r in requests if r[1].startswith("/still/") and float(r[6]) > latest - 1.0}
-        self.assertEqual(shown, {"/still/early-3"})
+        self.assertEqual(shown, {f"/still/early-3-{run}"})
         self.assertEndsWith0WhenClosed(program)
 
     def test_enter_in_the_address_box_and_an_empty_box(self):
