@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -1823,6 +1824,94 @@ TEST_F(PaneTest, CookiesFromThirdPartiesAreRefused)
         << "the frame's cookie was kept";
     EXPECT_NE(cookieSent(other + "/set-cookie?name=" + first).find(first), std::string::npos)
         << "the site's own cookie was refused";
+}
+
+// Ctrl+Shift+Delete in the page asks, in a window of the program's own over
+// the program's window, whether to clear what sites stored: "Cancel" clears
+// nothing, "Clear" every site's cookies and service workers among the rest.
+TEST_F(PaneTest, WhatSitesStoredIsClearedOnlyOnTheUsersAnswer)
+{
+    const std::string cookie = "stored" + std::to_string(getpid());
+    Enter(site + "/set-cookie?name=" + cookie);
+    ASSERT_TRUE(Site().WaitFor("/set-cookie?name=" + cookie));
+    Enter(site + "/sw/install");
+    ASSERT_TRUE(Site().WaitFor("/ready/sw-installed"));
+    // Whether the worker answers in the site's place, and whether the site gets the cookie.
+    const auto stored = [&] {
+        const int asked = Site().Count("/sw/answered");
+        Enter(site + "/sw/answered");
+        EXPECT_TRUE(RunLoopUntil([&] {
+            return Uri() == site + "/sw/answered" && !webkit_web_view_is_loading(View()) &&
+                   (Title() == "From the worker" || Site().Count("/sw/answered") > asked);
+        }, 10s)) << Title();
+        const bool worker = Title() == "From the worker";
+        const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
+        Enter(site + check);
+        EXPECT_TRUE(Site().WaitFor(check));
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + check && !webkit_web_view_is_loading(View()); }));
+        bool sent = false;
+        for (const auto& request : Site().Requests())
+            sent = sent || (request.target == check && request.cookie.find(cookie) != std::string::npos);
+        return std::make_pair(worker, sent);
+    };
+    ASSERT_EQ(stored(), std::make_pair(true, true)) << "the worker answers and the site gets its cookie";
+
+    const auto ask = [&]() -> GtkDialog* {
+        Click(*form.CppWebBrowser1, 1, 700, 300);  // the keyboard in the page
+        PressKey(GDK_KEY_Delete, {GDK_KEY_Control_L, GDK_KEY_Shift_L});
+        GtkWidget* asking = nullptr;
+        RunLoopUntil([&] {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* window = windows; window; window = window->next)
+                if (g_str_equal(gtk_widget_get_name(GTK_WIDGET(window->data)), "clear-site-data") &&
+                    gtk_widget_get_mapped(GTK_WIDGET(window->data)))
+                    asking = GTK_WIDGET(window->data);
+            g_list_free(windows);
+            return asking != nullptr;
+        }, 5s);
+        return asking ? GTK_DIALOG(asking) : nullptr;
+    };
+    const auto answer = [&](GtkDialog* asking, int response, const Message& label) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(asking, response);
+        EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(button)), label.OneLine());
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }));
+        g_autoptr(GtkWidget) held = GTK_WIDGET(g_object_ref(asking));
+        Click(*Glib::wrap(button));
+        EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_mapped(held); }, 5s)) << "the question goes";
+    };
+    GtkDialog* asking = ask();
+    ASSERT_NE(asking, nullptr) << "the key asks";
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(asking)), form.Window().gobj()) << "over the program's window";
+    answer(asking, GTK_RESPONSE_CANCEL, Messages::Cancel);
+    EXPECT_EQ(stored(), std::make_pair(true, true)) << "Cancel clears nothing";
+
+    asking = ask();
+    ASSERT_NE(asking, nullptr);
+    answer(asking, GTK_RESPONSE_ACCEPT, Messages::Clear);
+    // Cleared in the engine's time: until it has no site's data left.
+    WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
+    struct Fetched {
+        bool done = false;
+        guint sites = 0;
+    };
+    EXPECT_TRUE(RunLoopUntil([&] {
+        // Shared with the engine's answer, which may come after the test.
+        auto* fetched = new std::shared_ptr<Fetched>(std::make_shared<Fetched>());
+        const std::shared_ptr<Fetched> answer = *fetched;
+        webkit_website_data_manager_fetch(storage, static_cast<WebKitWebsiteDataTypes>(
+            WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS), nullptr,
+            [](GObject* manager, GAsyncResult* result, gpointer data) {
+                auto* fetched = static_cast<std::shared_ptr<Fetched>*>(data);
+                GList* sites = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+                (*fetched)->sites = g_list_length(sites);
+                (*fetched)->done = true;
+                g_list_free_full(sites, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+                delete fetched;
+            }, fetched);
+        RunLoopUntil([&] { return answer->done; }, 5s);
+        return answer->done && answer->sites == 0;
+    }, 10s)) << "no site's cookies or service workers left";
+    EXPECT_EQ(stored(), std::make_pair(false, false)) << "the site answers itself, and gets no cookie";
 }
 
 // Where bubblewrap cannot make the engine's sandbox (this runs under

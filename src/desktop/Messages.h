@@ -79,6 +79,16 @@ inline const Message Leave{"离开", "Leave"};
 inline const Message OpenLinkInBrowser{"在浏览器中打开链接", "Open Link in Browser"};
 inline const Message SaveLinkedFile{"下载链接的文件", "Download Linked File"};
 
+// Clearing what sites stored: the question, what it clears, the answers, and
+// its failure (said WithCause, the engine's reason).
+inline const Message ClearSiteData{"清除所有网站存储的数据？", "Clear what all sites have stored?"};
+inline const Message ClearSiteDataDetail{"Cookie、缓存、网站存储的内容和 Service Worker 将全部清除，您将退出所有网站的登录。",
+                                         "Cookies, caches, what sites keep and their service workers all go, and you "
+                                         "are signed out of every site."};
+inline const Message Clear{"清除", "Clear"};
+inline const Message Cancel{"取消", "Cancel"};
+inline const Message NotCleared{"网站存储的数据未能清除", "What sites stored could not be cleared"};
+
 // Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
 inline Message NoSandbox(const std::string& problem)
 {

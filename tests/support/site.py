@@ -41,6 +41,10 @@ A few paths behave differently, for the tests of the web pane:
   /broken-download     a file to save, broken.bin, whose connection ends after
                        1,000 of its 100,000 bytes
   /favicon.ico         404, so that no test depends on an icon
+  /sw/install          a page that registers the service worker /sw/worker.js
+                       for /sw/ and requests /ready/sw-installed once it is
+                       ready; the worker answers /sw/answered itself, with a
+                       page titled "From the worker"
   /cached-page/NAME    a page whose script, /cached/NAME.js, may be kept for a
                        day and requests /ran/NAME each time it runs
   /loop                redirects to itself
@@ -88,6 +92,19 @@ CLICK_PAGE = """<!doctype html>
  style="display: block; width: 300px; height: 150px; background: #cde">open</a></body></html>
 """
 
+
+SERVICE_WORKER_PAGE = """<!doctype html><title>Service worker</title><script>
+navigator.serviceWorker.register("/sw/worker.js", {scope: "/sw/"})
+  .then(() => navigator.serviceWorker.ready).then(() => fetch("/ready/sw-installed"));
+</script>"""
+
+SERVICE_WORKER = """self.addEventListener("install", () => self.skipWaiting());
+self.addEventListener("activate", event => event.waitUntil(self.clients.claim()));
+self.addEventListener("fetch", event => {
+  if (new URL(event.request.url).pathname === "/sw/answered")
+    event.respondWith(new Response("<!doctype html><title>From the worker</title>",
+                                   {headers: {"Content-Type": "text/html"}}));
+});"""
 
 LOAD_REPORT = """<script>addEventListener("load", () => fetch("/start-page-loaded"));</script>"""
 
@@ -346,9 +363,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["WWW-Authenticate"] = 'Basic realm="korvane"'
         if url.path.startswith("/cached/"):
             headers["Cache-Control"] = "max-age=86400"
+        if url.path.startswith("/cached/") or url.path == "/sw/worker.js":
             headers["Content-Type"] = "text/javascript"
         if url.path == "/frame":
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
+        elif url.path == "/sw/install":
+            body = SERVICE_WORKER_PAGE
+        elif url.path == "/sw/worker.js":
+            body = SERVICE_WORKER
         elif url.path.startswith("/cached-page/"):
             name = html.escape(url.path[len("/cached-page/"):])
             body = f'<!doctype html><title>Cached</title><script src="/cached/{name}.js"></script>'

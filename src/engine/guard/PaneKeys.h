@@ -6,6 +6,7 @@
 // of the engine module. A key goes to the page first: one the page takes (its
 // handler calls preventDefault) stays the page's. Alt+Left and Alt+Right are
 // the exception, as in GNOME Web: the engine takes every Alt+arrow to scroll.
+// So is Ctrl+Shift+Delete, which asks to clear what sites stored (ClearSiteData.h).
 // - Back and forward: Alt+Left and Alt+Right, and mouse buttons 8 and 9, where
 //   there is history to go to.
 // - Reload: F5 and Ctrl+R; Ctrl+F5 and Ctrl+Shift+R bypass the cache.

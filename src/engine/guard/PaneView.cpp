@@ -1,5 +1,6 @@
 #include "PaneView.h"
 
+#include "ClearSiteData.h"
 #include "DesktopHandOff.h"
 #include "Downloads.h"
 #include "FailedLoads.h"
@@ -93,12 +94,13 @@ gboolean ButtonRelease(GtkWidget* view, GdkEventButton* button)
     return EngineWidget()->button_release_event && EngineWidget()->button_release_event(view, button);
 }
 
-// A key counts for the desktop first; the history keys go before the page, the
-// browser control's others to what the page leaves.
+// A key counts for the desktop first; the history keys and the one that
+// clears what sites stored go before the page, the browser control's others to
+// what the page leaves.
 gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
 {
     UserPress(PartsOf(view));
-    if (OnHistoryKey(view, key))
+    if (OnHistoryKey(view, key) || OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key))
         return TRUE;
     if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key))
         return TRUE;
