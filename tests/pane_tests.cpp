@@ -325,6 +325,35 @@ TEST_F(PaneTest, APageDialogGivesThePageTheUsersAnswer)
     }
 }
 
+// The engine does not say which frame a dialog comes from: where a frame of
+// another origin is in the page, the dialog says that the page or a page
+// embedded in it asks, to the user and to a screen reader; otherwise it names
+// the page's origin alone.
+TEST_F(PaneTest, ADialogNamesAnEmbeddedPageWhereOneMayAsk)
+{
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    const std::string embedded = Messages::PageOrFrame(site).OneLine();
+    const struct {
+        const char* frame;
+        std::string page, whose;
+    } cases[] = {
+        {"none", site + "/hostile/frame-alert", site},
+        {"of the page's own site", site + "/frame?to=/hostile/frame-alert", site},
+        {"of another site", site + "/frame?to=" + other + "/hostile/frame-alert", embedded},
+        {"sandboxed, of an opaque origin", site + "/hostile/sandboxed-frame-alert", embedded},
+        {"none again, after one", site + "/hostile/frame-alert?again", site},
+    };
+    for (const auto& page : cases) {
+        SCOPED_TRACE(std::string("frame: ") + page.frame);
+        Enter(page.page);
+        ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() && Text(PageDialog()).find("from the frame") != std::string::npos; }, 10s));
+        EXPECT_EQ(Text(PageDialog()).rfind(page.whose + "\nfrom the frame\n", 0), 0u) << Text(PageDialog());
+        EXPECT_EQ(atk_object_get_name(gtk_widget_get_accessible(PageDialog())), page.whose);
+        Enter(site + "/after-frame-alert");
+        ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() == nullptr && Uri() == site + "/after-frame-alert"; }));
+    }
+}
+
 // A page's endless message shows shortened, at once.
 TEST_F(PaneTest, APageDialogShowsAnEndlessMessageShortened)
 {

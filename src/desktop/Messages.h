@@ -69,6 +69,13 @@ inline Message NotDownloaded(const std::string& name)
 }
 inline const Message OpenFolder{"打开文件夹", "Open folder"};
 
+// Whose dialog it is, where a frame of another origin is in the page: the
+// engine does not say which frame asked.
+inline Message PageOrFrame(const std::string& origin)
+{
+    return {origin + " 的网页或其中嵌入的网页", "The page at " + origin + ", or a page embedded in it"};
+}
+
 // A page that asks before it is left, and the user's two answers.
 inline const Message LeavePage{"此网页询问您是否要离开。您在网页中输入的内容可能不会保存。",
                                "This page asks whether you want to leave it. What you entered may not be saved."};

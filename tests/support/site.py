@@ -159,6 +159,11 @@ HOSTILE = {
     "questions": ("", 'click.onclick = () => { const c = confirm("Go on?"); const p = prompt("Your name?", "default");'
                       " document.title = JSON.stringify([c, p]); };"),
     "spaced-alerts": ("", 'let n = 0; setInterval(() => { fetch("/alert/" + n); alert("alert " + n++); }, 3100);'),
+    # An alert as it comes; shown in a frame of the page's own or of another
+    # site (/frame?to=...), or in a sandboxed frame, whose origin is opaque.
+    "frame-alert": ("", 'onload = () => setTimeout(() => alert("from the frame"), 0);'),
+    "sandboxed-frame-alert": ('<iframe sandbox="allow-scripts allow-modals" srcdoc="<script>onload = () =>'
+                              ' setTimeout(() => alert(&quot;from the frame&quot;), 0);</script>"></iframe>', ""),
     "long-alert": ("", 'onload = () => setTimeout(() => alert("长".repeat(5e6)), 0);'),
     "endless-alerts": ("", 'onload = () => setTimeout(() => { while (true) alert("again"); }, 0);'),
     "busy": ("", "onload = () => setTimeout(() => { while (true) {} }, 100);"),

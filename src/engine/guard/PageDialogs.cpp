@@ -1,5 +1,6 @@
 #include "PageDialogs.h"
 
+#include <string>
 #include <utility>
 
 #include "Messages.h"
@@ -15,6 +16,16 @@ constexpr char EntryKey[] = "korvane-script-dialog-entry";
 constexpr char DialogsKey[] = "korvane-page-dialogs";
 constexpr char AnsweredKey[] = "korvane-script-dialog-answered";
 constexpr char ForUserKey[] = "korvane-focus-for-user";
+
+// The script world, the message and the script by which a frame of another
+// origin than its page's says so, once, as its document starts.
+constexpr char FramesWorld[] = "korvane";
+constexpr char FrameMessage[] = "korvaneForeignFrame";
+constexpr char FrameScript[] = R"(if (window !== window.top) {
+  const ancestors = location.ancestorOrigins;
+  if (!ancestors || !ancestors.length || self.origin !== ancestors[ancestors.length - 1])
+    window.webkit.messageHandlers.korvaneForeignFrame.postMessage(self.origin);
+})";
 
 // A page's text as a dialog shows it: at most this many characters, so that a
 // page's endless message costs no time to lay out.
@@ -118,11 +129,12 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
         ? g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
                      g_uri_get_port(parsed), "", nullptr, nullptr)
         : g_strdup(uri ? uri : "");
+    const std::string whose = dialogs.framed ? Messages::PageOrFrame(origin).OneLine() : std::string(origin);
     // For assistive technologies, an alert or a dialog, named for whose it is.
     AtkObject* accessible = gtk_widget_get_accessible(drawn);
     atk_object_set_role(accessible, type == WEBKIT_SCRIPT_DIALOG_ALERT ? ATK_ROLE_ALERT : ATK_ROLE_DIALOG);
-    atk_object_set_name(accessible, origin);
-    GtkWidget* from = DialogLabel(origin);
+    atk_object_set_name(accessible, whose.c_str());
+    GtkWidget* from = DialogLabel(whose.c_str());
     PangoAttrList* bold = pango_attr_list_new();
     pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
     gtk_label_set_attributes(GTK_LABEL(from), bold);
@@ -171,6 +183,12 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_widget_show_all(drawn);
     // Taken only where the user's own input has put the focus in the page (OnSetFocus).
     gtk_widget_grab_focus(first ? first : ok);
+}
+
+// A frame of another origin than its page's reported itself.
+void OnForeignFrame(WebKitUserContentManager*, WebKitJavascriptResult*, PageDialogs* dialogs)
+{
+    dialogs->framed = true;
 }
 
 // Answers a dialog without showing it: an alert is dismissed, a confirmation
@@ -230,6 +248,20 @@ void PageDialogs::NewPage()
     CloseAll();
     shown = 0;
     touched = false;
+    framed = false;
+}
+
+void WatchFrames(WebKitWebView* view, PageDialogs& dialogs)
+{
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, (std::string("script-message-received::") + FrameMessage).c_str(),
+                     G_CALLBACK(OnForeignFrame), &dialogs);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, FrameMessage, FramesWorld);
+    WebKitUserScript* script = webkit_user_script_new_for_world(FrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                FramesWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay)

@@ -18,6 +18,11 @@
 //   origin, says so in both languages, with "留下 / Stay" and "离开 / Leave".
 //   A page the user never touched is left without a word; so is any page when
 //   the user's address (进入) or the closing of the window leaves it.
+// - The engine does not say which frame a dialog comes from. Where the page
+//   holds a frame of another origin (a sandboxed frame's is opaque, hence
+//   another), which the frame itself reports from a script world of the
+//   pane's own that no page can reach, the dialog names "the page at ORIGIN,
+//   or a page embedded in it"; otherwise the page's origin alone.
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane.
 // - A page's dialog takes the keyboard focus only where the user's own input
@@ -47,6 +52,7 @@ struct PageDialogs {
 
     int shown = 0;                     // since the page came, or the user's last press
     bool touched = false;              // the user has pressed a key or button in the page
+    bool framed = false;               // a frame of another origin is in the page
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };
@@ -54,6 +60,8 @@ struct PageDialogs {
 // Shows the page's dialog, or answers it unseen; never while the user's
 // address is on its way (`userLoadOnItsWay`).
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay);
+// Has each frame of another origin than its page's report itself, from now on.
+void WatchFrames(WebKitWebView* view, PageDialogs& dialogs);
 // Keeps the request, which the engine then shows in its own dialog.
 void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs);
 // Sets the focus guard up once the view is in a window.

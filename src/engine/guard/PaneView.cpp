@@ -229,6 +229,13 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
         Engine()->web_process_terminated(view, reason);
 }
 
+// Once the view has its parts of the engine's: its user content.
+void Constructed(GObject* view)
+{
+    G_OBJECT_CLASS(korvane_pane_view_parent_class)->constructed(view);
+    WatchFrames(WEBKIT_WEB_VIEW(view), PartsOf(view).dialogs);
+}
+
 void Finalize(GObject* view)
 {
     delete KORVANE_PANE_VIEW(view)->parts;
@@ -240,6 +247,7 @@ void Finalize(GObject* view)
 static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
 {
     GObjectClass* object = G_OBJECT_CLASS(type);
+    object->constructed = Constructed;
     object->finalize = Finalize;
     object->notify = Notify;
     GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
