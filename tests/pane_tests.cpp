@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -1903,10 +1904,14 @@ TEST_F(PaneTest, WhatSitesStoredIsClearedOnlyOnTheUsersAnswer)
     const auto answer = [&](GtkDialog* asking, int response, const Message& label) {
         GtkWidget* button = gtk_dialog_get_widget_for_response(asking, response);
         EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(button)), label.OneLine());
-        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(button) && gtk_widget_get_allocated_width(button) > 1; }));
+        // Placed by the window manager, which then gives it the keyboard: where a click reaches it.
+        ASSERT_TRUE(RunLoopUntil([&] {
+            return gtk_window_is_active(GTK_WINDOW(asking)) && gtk_widget_get_mapped(button) &&
+                   gtk_widget_get_allocated_width(button) > 1;
+        }));
         g_autoptr(GtkWidget) held = GTK_WIDGET(g_object_ref(asking));
         Click(*Glib::wrap(button));
-        EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_mapped(held); }, 5s)) << "the question goes";
+        EXPECT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_mapped(held); }, 10s)) << "the question goes";
     };
     GtkDialog* asking = ask();
     ASSERT_NE(asking, nullptr) << "the key asks";
@@ -1972,6 +1977,81 @@ TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
     RunLoopFor(500ms);
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(form.CppWebBrowser1->gobj())), notice) << "still the notice";
     EXPECT_EQ(form.CppWebBrowser1->View(), nullptr);
+}
+
+// Where bubblewrap stops working after the first page (this runs under
+// support/late-failing-bwrap), a load that needs a new page process ends
+// nothing: it goes nowhere, the pane says why over the page and on standard
+// error, the page takes no input, and the user's next address tries again.
+TEST(LateSandboxFailure, ALoadThatNeedsANewProcessWaitsForItsSandbox)
+{
+    const char* fails = g_getenv("KORVANE_TEST_BWRAP_FAILS");
+    if (!fails)
+        GTEST_SKIP() << "bubblewrap works throughout here; window_tests_late_sandbox runs this where it stops";
+    TForm1 form;
+    form.DoCreate();
+    ShowAndWait(form);
+    ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
+    WebKitWebView* view = form.CppWebBrowser1->View();
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    const auto enter = [&](const std::string& address) {
+        form.Edit2->set_text(address);
+        form.Button3->clicked();
+    };
+    const auto shows = [&](const std::string& address) {
+        return RunLoopUntil([&] { return webkit_web_view_get_uri(view) == address && !webkit_web_view_is_loading(view); });
+    };
+    const auto notice = [&]() -> GtkWidget* {
+        GtkWidget* found = nullptr;
+        gtk_container_forall(GTK_CONTAINER(gtk_widget_get_parent(GTK_WIDGET(view))), [](GtkWidget* child, gpointer found) {
+            if (g_str_equal(gtk_widget_get_name(child), "sandbox-notice") && gtk_widget_get_mapped(child))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &found);
+        return found;
+    };
+    const std::string said = "bwrap: No permissions to create new namespace (the tests' failing stand-in)";
+    const struct {
+        const char* load;
+        std::string shown;                   // the page before
+        std::function<void()> needsProcess;  // with bubblewrap failing
+        std::string never;                   // what the site never gets
+    } cases[] = {
+        {"the page's server sends it to another site", site + "/late/before-redirect",
+         [&] { enter(site + "/redirect?to=" + other + "/late/redirected"); }, "/late/redirected"},
+        {"the user's address of another site", site + "/late/before-address",
+         [&] { enter(other + "/late/address"); }, "/late/address"},
+        {"any load after the page's process ended", other + "/late/before-ending",
+         [&] { webkit_web_view_terminate_web_process(view); }, ""},
+    };
+    for (const auto& load : cases) {
+        SCOPED_TRACE(load.load);
+        enter(load.shown);
+        ASSERT_TRUE(shows(load.shown));
+        ASSERT_TRUE(g_file_set_contents(fails, "", 0, nullptr));
+        CapturedStderr errors;
+        load.needsProcess();
+        ASSERT_TRUE(RunLoopUntil([&] { return notice() != nullptr; }, 10s)) << "the notice shows";
+        EXPECT_EQ(Text(notice()), Messages::NoSandbox(said).Paragraphs() + "\n");
+        EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(view))) << "the page takes no input";
+        RunLoopFor(500ms);
+        if (!load.never.empty()) {
+            EXPECT_EQ(Site().Count(load.never), 0);
+        }
+        const std::string output = errors.Take();
+        EXPECT_NE(output.find(std::string(g_get_prgname()) + ": the web engine's sandbox cannot start, so no page is shown: " +
+                              said + "\n"), std::string::npos) << output;
+        enter(other + "/late/still-failing");
+        RunLoopFor(500ms);
+        EXPECT_EQ(Site().Count("/late/still-failing"), 0) << "tried again, and refused again";
+        EXPECT_NE(notice(), nullptr);
+
+        ASSERT_EQ(g_unlink(fails), 0);
+        const std::string next = "/late/after-" + std::to_string(&load - cases);
+        enter(other + next);
+        EXPECT_TRUE(shows(other + next)) << "the user's next address tries again";
+        EXPECT_EQ(notice(), nullptr);
+        EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(view)));
+    }
 }
 
 } // namespace

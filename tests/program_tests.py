@@ -757,6 +757,31 @@ class ProgramTest(unittest.TestCase):
         self.assertNotIn("sandbox", program.error_text())
         self.assertEndsWith0WhenClosed(program)
 
+    def test_a_folder_of_the_programs_that_cannot_be_used_shows_no_page_and_ends_nothing(self):
+        # A file where one of the program's folders goes, which the engine would
+        # end the program for: the window stays, nothing is requested, one line
+        # says which folder and why, and closing the window ends with 0.
+        name = os.path.basename(PROGRAM)
+        data_file = os.path.join(self.desktop.folder, "data-is-a-file")
+        sites = os.path.join(self.desktop.folder, "cache", name + "-sites")
+        for case, file, env, folder in [
+                ("the data folder's base is a file", data_file, {"XDG_DATA_HOME": data_file}, os.path.join(data_file, name)),
+                ("the sites' cache folder is a file", sites, {}, sites)]:
+            with self.subTest(case):
+                os.makedirs(os.path.dirname(file), exist_ok=True)
+                open(file, "w").close()
+                self.addCleanup(os.remove, file)
+                requests = len(self.site.requests())
+                program = self.start(env=dict(self.desktop.env, **env))
+                self.assertTrue(Site.wait(lambda: "cannot be used" in program.error_text()), program.error_output())
+                time.sleep(1.0)  # with no engine, there is nothing to wait for
+                self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
+                self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+                self.assertEndsWith0WhenClosed(program)
+                self.assertEqual(program.error_text().splitlines(),
+                                 [f"{name}: a folder of the program's cannot be used, so no page is shown: "
+                                  f"{folder}: Not a directory"])
+
     def test_a_page_process_that_cannot_start_is_tried_again_only_for_the_users_next_address(self):
         # With no EGL driver to be found, the engine's page processes end as
         # they start. The start page and then its notice each start one; the

@@ -1,7 +1,10 @@
 #include "EngineEnvironment.h"
 
+#include <cerrno>
+
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 std::string ProgramFolder(const char* base)
 {
@@ -20,6 +23,17 @@ std::string PrivateFolder(const std::string& folder)
     g_mkdir_with_parents(folder.c_str(), 0700);
     g_chmod(folder.c_str(), 0700);
     return folder;
+}
+
+std::string MakeProgramFolders()
+{
+    for (const std::string& folder :
+         {ProgramFolder(g_get_user_data_dir()), ProgramFolder(g_get_user_cache_dir()), SitesCacheFolder()}) {
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0 || g_chmod(folder.c_str(), 0700) != 0 ||
+            g_access(folder.c_str(), W_OK | X_OK) != 0)
+            return folder + ": " + g_strerror(errno);
+    }
+    return {};
 }
 
 bool HasRenderNode()

@@ -17,6 +17,11 @@ std::string SitesCacheFolder();
 // `folder`, made if need be and readable by its owner alone.
 std::string PrivateFolder(const std::string& folder);
 
+// Makes the program's folders (data, cache, the sites' cache) as PrivateFolder
+// does, and says which one cannot be used and why ("" where all can): the
+// engine ends the program where one is a file, say.
+std::string MakeProgramFolders();
+
 // Whether the machine has a GPU that the engine could draw with: a DRM render
 // node. Without one, GL runs on a software rasterizer, which takes more memory
 // and CPU, and longer to show a page, than the engine's own CPU painter.

@@ -110,4 +110,15 @@ inline Message NoSandbox(const std::string& problem)
             "then start the program again."};
 }
 
+// Where one of the program's folders cannot be used; `problem` names it and says why.
+inline Message FolderUnusable(const std::string& problem)
+{
+    return {"本程序的一个文件夹无法使用，因此不显示任何网页。\n"
+            "原因：" + problem + "\n"
+            "请确认该位置是一个您可以写入的文件夹，然后重新启动本程序。",
+            "A folder of the program's cannot be used, so no page is shown.\n"
+            "Cause: " + problem + "\n"
+            "Make sure that this place is a folder you can write to, then start the program again."};
+}
+
 } // namespace Messages

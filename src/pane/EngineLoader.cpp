@@ -12,6 +12,7 @@
 #include <gmodule.h>
 
 #include "Application.h"
+#include "EngineEnvironment.h"
 #include "Exception.h"
 #include "Messages.h"
 #include "Sandbox.h"
@@ -54,6 +55,7 @@ struct Found {
     GModule* module = nullptr;
     std::string failure;
     std::string sandboxProblem;
+    std::string folderProblem;
     std::string storeHealed;  // what was done to a damaged store of cookies
 };
 
@@ -64,6 +66,7 @@ void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
     auto* found = new Found;
     SandboxCheck sandbox;
+    found->folderProblem = MakeProgramFolders();
     const std::string path = ModulePath();
     if (path.empty())
         found->failure = std::string(WebEngineModule) + ": the program's own file is unknown";
@@ -100,10 +103,13 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
     }
     if (!found->storeHealed.empty())
         g_printerr("%s: %s\n", g_get_prgname(), found->storeHealed.c_str());
-    loader.engine.sandboxProblem = found->sandboxProblem;
-    if (!found->sandboxProblem.empty()) {
-        g_autofree gchar* line = g_strdelimit(g_strdup(found->sandboxProblem.c_str()), "\n", ' ');
-        g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
+    if (!found->folderProblem.empty()) {
+        loader.engine.noPages = Messages::FolderUnusable(found->folderProblem).Paragraphs();
+        g_printerr("%s: a folder of the program's cannot be used, so no page is shown: %s\n", g_get_prgname(),
+                   found->folderProblem.c_str());
+    } else if (!found->sandboxProblem.empty()) {
+        loader.engine.noPages = Messages::NoSandbox(found->sandboxProblem).Paragraphs();
+        SaySandboxProblem(found->sandboxProblem);
     }
     loader.state = Loader::State::Ready;
     for (const auto& [number, up] : waiting)

@@ -12,12 +12,13 @@
 // program ends.
 
 // The module's entry points, and whether pages can be shown at all: where the
-// engine's sandbox cannot start (Sandbox.h), `sandboxProblem` holds bubblewrap's
-// message and no view is to be made.
+// engine's sandbox cannot start (Sandbox.h), or one of the program's folders
+// cannot be used, `noPages` holds the notice that says so, and no view is to
+// be made.
 struct LoadedEngine {
     GtkWidget* (*newView)();
     void (*loadUri)(GtkWidget* view, const char* uri);
-    std::string sandboxProblem;
+    std::string noPages;
 };
 
 // Runs `up` once the engine is up: at once when it already is (returning 0),

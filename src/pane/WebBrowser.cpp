@@ -7,7 +7,6 @@
 
 #include "Address.h"
 #include "EngineLoader.h"
-#include "Messages.h"
 #include "Scaling.h"
 
 TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
@@ -29,10 +28,11 @@ TCppWebBrowser::~TCppWebBrowser()
 void TCppWebBrowser::AttachView(const LoadedEngine& engine)
 {
     engine_ = &engine;
-    if (!engine.sandboxProblem.empty()) {
-        // No page at all, rather than one outside the sandbox; the addresses asked for go.
+    if (!engine.noPages.empty()) {
+        // No page at all, rather than one outside the sandbox or one that
+        // would end the program; the addresses asked for go.
         pending_.clear();
-        auto* notice = Gtk::make_managed<Gtk::Label>(Messages::NoSandbox(engine.sandboxProblem).Paragraphs());
+        auto* notice = Gtk::make_managed<Gtk::Label>(engine.noPages);
         notice->set_line_wrap(true);
         notice->set_selectable(true);
         notice->set_xalign(0);

@@ -10,6 +10,7 @@
 #include "PaneKeys.h"
 #include "Permissions.h"
 #include "ProgressLine.h"
+#include "SandboxWatch.h"
 #include "UserLoad.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 // What the pane knows of its page, one part for each concern.
 struct Parts {
     explicit Parts(WebKitWebView* view)
-        : downloads(view), load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load)
+        : downloads(view), load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
+          sandbox(view)
     {
     }
 
@@ -33,6 +35,15 @@ struct Parts {
         optionMenu.Close();
     }
 
+    // A load that needs a new process goes nowhere: its sandbox cannot start
+    // (SandboxWatch.h). So does what the page shows over the pane.
+    void Refused(bool newPage)
+    {
+        loadWatch.Stop();
+        ClosePageShows(newPage);
+        load.Answered();
+    }
+
     HandOff handOff;
     Downloads downloads;
     PageDialogs dialogs;
@@ -40,6 +51,7 @@ struct Parts {
     OptionMenu optionMenu;
     UserLoad load;
     LoadWatch loadWatch;
+    SandboxWatch sandbox;
     double zoomScroll = 0;  // a touchpad's scroll with Ctrl, not yet a whole zoom step
 };
 
@@ -131,10 +143,20 @@ void Notify(GObject* view, GParamSpec* property)
         G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify(view, property);
 }
 
-// What reaches the desktop; a file to save answers the user's address.
+// First, where the navigation may need a new process, whether its sandbox can
+// start: if not, the navigation goes nowhere. Then what reaches the desktop; a
+// file to save answers the user's address.
 gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
     Parts& parts = PartsOf(view);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        parts.sandbox.NewProcessFor(webkit_uri_request_get_uri(webkit_navigation_action_get_request(
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision))))) &&
+        !parts.sandbox.Starts()) {
+        webkit_policy_decision_ignore(decision);
+        parts.Refused(false);
+        return TRUE;
+    }
     const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.handOff);
     if (outcome.answeredLoad)
         parts.load.Answered();
@@ -198,6 +220,8 @@ gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 {
     Parts& parts = PartsOf(view);
+    if (event == WEBKIT_LOAD_COMMITTED)
+        parts.sandbox.OnCommitted(webkit_web_view_get_uri(view));
     if (parts.load.OnLoadChanged(event))
         FocusPageForUser(view);
     parts.loadWatch.OnLoadChanged(event);
@@ -219,12 +243,18 @@ gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri
            (Engine()->load_failed && Engine()->load_failed(view, event, uri, error));
 }
 
+// What the user's load does next needs a new process: only where its sandbox starts.
 void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
 {
     Parts& parts = PartsOf(view);
-    parts.load.OnWebProcessTerminated(reason, parts.loadWatch.Arriving());
+    const std::string arriving = parts.loadWatch.Arriving();
     parts.loadWatch.Stop();
     OnProgressProcessEnded(view);
+    parts.sandbox.OnProcessEnded();
+    if (parts.sandbox.Starts())
+        parts.load.OnWebProcessTerminated(reason, arriving);
+    else
+        parts.Refused(true);
     if (Engine()->web_process_terminated)
         Engine()->web_process_terminated(view, reason);
 }
@@ -279,6 +309,11 @@ static void korvane_pane_view_init(KorvanePaneView* view)
 
 void LoadForUser(KorvanePaneView* view, const char* uri)
 {
+    // Without a process, the engine starts one for it at once, before its
+    // navigation is decided (which asks for another site's).
+    SandboxWatch& sandbox = view->parts->sandbox;
+    if ((sandbox.Refused() || !sandbox.ProcessUp()) && !sandbox.Starts())
+        return;
     view->parts->load.LoadForUser(uri);
 }
 

@@ -54,3 +54,9 @@ std::string SandboxCheck::Problem()
     }
     return problem;
 }
+
+void SaySandboxProblem(const std::string& problem)
+{
+    g_autofree gchar* line = g_strdelimit(g_strdup(problem.c_str()), "\n", ' ');
+    g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
+}

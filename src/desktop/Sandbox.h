@@ -7,10 +7,12 @@
 // The web engine runs every page's process in a sandbox that bubblewrap makes:
 // namespaces of its own (mounts, processes, network), a system-call filter and
 // no new privileges, reached through a D-Bus proxy. Where bubblewrap cannot
-// make one (user namespaces not allowed, bubblewrap or the proxy missing), the
-// engine ends the whole program as soon as it starts a page's process. So the
-// program asks bubblewrap first, for a sandbox like the engine's, and where it
-// cannot start shows no page at all: never one unconfined.
+// make one (user namespaces not allowed, or no more of them, bubblewrap or the
+// proxy missing), the engine ends the whole program as soon as it starts a
+// page's process. So bubblewrap is asked first, for a sandbox like the
+// engine's: by the program before the first page (and where it cannot start,
+// no page is shown at all: never one unconfined), and by the pane before each
+// new page process after it.
 //
 // The engine's own switch, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS, set to
 // anything but 0, turns the sandbox off; that is the user's choice, and then
@@ -31,3 +33,7 @@ private:
     GSubprocess* check_ = nullptr;
     std::string failure_;  // starting the check failed
 };
+
+// Says on standard error, on one line, that no page is shown because the
+// sandbox cannot start, and why (`problem`).
+void SaySandboxProblem(const std::string& problem);
