@@ -230,6 +230,8 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
 PageDialogs::~PageDialogs()
 {
     CloseAll();
+    if (frames)
+        g_signal_handler_disconnect(frames, framesReport);
 }
 
 void PageDialogs::CloseAll()
@@ -254,8 +256,9 @@ void PageDialogs::NewPage()
 void WatchFrames(WebKitWebView* view, PageDialogs& dialogs)
 {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(content, (std::string("script-message-received::") + FrameMessage).c_str(),
-                     G_CALLBACK(OnForeignFrame), &dialogs);
+    dialogs.frames = content;
+    dialogs.framesReport = g_signal_connect(content, (std::string("script-message-received::") + FrameMessage).c_str(),
+                                            G_CALLBACK(OnForeignFrame), &dialogs);
     webkit_user_content_manager_register_script_message_handler_in_world(content, FrameMessage, FramesWorld);
     WebKitUserScript* script = webkit_user_script_new_for_world(FrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,

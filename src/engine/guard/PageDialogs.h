@@ -53,6 +53,8 @@ struct PageDialogs {
     int shown = 0;                     // since the page came, or the user's last press
     bool touched = false;              // the user has pressed a key or button in the page
     bool framed = false;               // a frame of another origin is in the page
+    WebKitUserContentManager* frames = nullptr;  // where the frames report (WatchFrames), and how
+    gulong framesReport = 0;
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };
