@@ -99,6 +99,23 @@ protected:
 
     std::string Title() { return webkit_web_view_get_title(View()) ? webkit_web_view_get_title(View()) : ""; }
 
+    // The Cookie header of a new request to `origin`, loaded as the user's
+    // address, or "(not requested)".
+    std::string CookieSentTo(const std::string& origin)
+    {
+        const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
+        Enter(origin + check);
+        EXPECT_TRUE(Site().WaitFor(check));
+        // Loaded to the end before the next address: when a load to another
+        // site is cut short while its new process takes over, the engine's
+        // is-loading stays set through the next page, until the one after.
+        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == origin + check && !webkit_web_view_is_loading(View()); }));
+        for (const auto& request : Site().Requests())
+            if (request.target == check)
+                return request.cookie;
+        return "(not requested)";
+    }
+
     std::string Uri() { return webkit_web_view_get_uri(View()) ? webkit_web_view_get_uri(View()) : ""; }
 
     // The text of the page the pane shows.
@@ -1837,17 +1854,7 @@ TEST_F(PaneTest, CookiesFromThirdPartiesAreRefused)
         Enter(set);
         EXPECT_TRUE(Site().WaitFor(set.substr(set.rfind('/'))));
         EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
-        const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
-        Enter(other + check);
-        EXPECT_TRUE(Site().WaitFor(check));
-        // Loaded to the end before the next address: when a load to another
-        // site is cut short while its new process takes over, the engine's
-        // is-loading stays set through the next page, until the one after.
-        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == other + check && !webkit_web_view_is_loading(View()); }));
-        for (const auto& request : Site().Requests())
-            if (request.target == check)
-                return request.cookie;
-        return std::string("(not requested)");
+        return CookieSentTo(other);
     };
     const std::string third = "third" + run, first = "first" + run;
     EXPECT_EQ(cookieSent(site + "/frame?to=" + other + "/set-cookie?name=" + third).find(third), std::string::npos)
@@ -1875,14 +1882,7 @@ TEST_F(PaneTest, WhatSitesStoredIsClearedOnlyOnTheUsersAnswer)
                    (Title() == "From the worker" || Site().Count("/sw/answered") > asked);
         }, 10s)) << Title();
         const bool worker = Title() == "From the worker";
-        const std::string check = "/check-cookie-" + std::to_string(Site().Requests().size());
-        Enter(site + check);
-        EXPECT_TRUE(Site().WaitFor(check));
-        EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + check && !webkit_web_view_is_loading(View()); }));
-        bool sent = false;
-        for (const auto& request : Site().Requests())
-            sent = sent || (request.target == check && request.cookie.find(cookie) != std::string::npos);
-        return std::make_pair(worker, sent);
+        return std::make_pair(worker, CookieSentTo(site).find(cookie) != std::string::npos);
     };
     ASSERT_EQ(stored(), std::make_pair(true, true)) << "the worker answers and the site gets its cookie";
 
@@ -1983,31 +1983,27 @@ TEST(FailingSandbox, ThePaneSaysWhyItShowsNoPage)
 // support/late-failing-bwrap), a load that needs a new page process ends
 // nothing: it goes nowhere, the pane says why over the page and on standard
 // error, the page takes no input, and the user's next address tries again.
-TEST(LateSandboxFailure, ALoadThatNeedsANewProcessWaitsForItsSandbox)
+class LateSandboxFailure : public PaneTest {
+protected:
+    void SetUp() override
+    {
+        if (!g_getenv("KORVANE_TEST_BWRAP_FAILS"))
+            GTEST_SKIP() << "bubblewrap works throughout here; window_tests_late_sandbox runs this where it stops";
+        PaneTest::SetUp();
+    }
+};
+
+TEST_F(LateSandboxFailure, ALoadThatNeedsANewProcessWaitsForItsSandbox)
 {
     const char* fails = g_getenv("KORVANE_TEST_BWRAP_FAILS");
-    if (!fails)
-        GTEST_SKIP() << "bubblewrap works throughout here; window_tests_late_sandbox runs this where it stops";
-    TForm1 form;
-    form.DoCreate();
-    ShowAndWait(form);
-    ASSERT_TRUE(RunLoopUntil([&] { return PaneSettled(*form.CppWebBrowser1); }));
-    WebKitWebView* view = form.CppWebBrowser1->View();
+    WebKitWebView* view = View();
     const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
-    const auto enter = [&](const std::string& address) {
-        form.Edit2->set_text(address);
-        form.Button3->clicked();
-    };
     const auto shows = [&](const std::string& address) {
-        return RunLoopUntil([&] { return webkit_web_view_get_uri(view) == address && !webkit_web_view_is_loading(view); });
+        return RunLoopUntil([&] { return Uri() == address && !webkit_web_view_is_loading(view); });
     };
     const auto notice = [&]() -> GtkWidget* {
-        GtkWidget* found = nullptr;
-        gtk_container_forall(GTK_CONTAINER(gtk_widget_get_parent(GTK_WIDGET(view))), [](GtkWidget* child, gpointer found) {
-            if (g_str_equal(gtk_widget_get_name(child), "sandbox-notice") && gtk_widget_get_mapped(child))
-                *static_cast<GtkWidget**>(found) = child;
-        }, &found);
-        return found;
+        GtkWidget* drawn = Drawn("sandbox-notice");
+        return drawn && gtk_widget_get_mapped(drawn) ? drawn : nullptr;
     };
     const std::string said = "bwrap: No permissions to create new namespace (the tests' failing stand-in)";
     const struct {
@@ -2017,15 +2013,15 @@ TEST(LateSandboxFailure, ALoadThatNeedsANewProcessWaitsForItsSandbox)
         std::string never;                   // what the site never gets
     } cases[] = {
         {"the page's server sends it to another site", site + "/late/before-redirect",
-         [&] { enter(site + "/redirect?to=" + other + "/late/redirected"); }, "/late/redirected"},
+         [&] { Enter(site + "/redirect?to=" + other + "/late/redirected"); }, "/late/redirected"},
         {"the user's address of another site", site + "/late/before-address",
-         [&] { enter(other + "/late/address"); }, "/late/address"},
+         [&] { Enter(other + "/late/address"); }, "/late/address"},
         {"any load after the page's process ended", other + "/late/before-ending",
          [&] { webkit_web_view_terminate_web_process(view); }, ""},
     };
     for (const auto& load : cases) {
         SCOPED_TRACE(load.load);
-        enter(load.shown);
+        Enter(load.shown);
         ASSERT_TRUE(shows(load.shown));
         ASSERT_TRUE(g_file_set_contents(fails, "", 0, nullptr));
         CapturedStderr errors;
@@ -2040,14 +2036,14 @@ TEST(LateSandboxFailure, ALoadThatNeedsANewProcessWaitsForItsSandbox)
         const std::string output = errors.Take();
         EXPECT_NE(output.find(std::string(g_get_prgname()) + ": the web engine's sandbox cannot start, so no page is shown: " +
                               said + "\n"), std::string::npos) << output;
-        enter(other + "/late/still-failing");
+        Enter(other + "/late/still-failing");
         RunLoopFor(500ms);
         EXPECT_EQ(Site().Count("/late/still-failing"), 0) << "tried again, and refused again";
         EXPECT_NE(notice(), nullptr);
 
         ASSERT_EQ(g_unlink(fails), 0);
         const std::string next = "/late/after-" + std::to_string(&load - cases);
-        enter(other + next);
+        Enter(other + next);
         EXPECT_TRUE(shows(other + next)) << "the user's next address tries again";
         EXPECT_EQ(notice(), nullptr);
         EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(view)));

@@ -18,13 +18,6 @@ std::string SitesCacheFolder()
     return ProgramFolder(g_get_user_cache_dir()) + "-sites";
 }
 
-std::string PrivateFolder(const std::string& folder)
-{
-    g_mkdir_with_parents(folder.c_str(), 0700);
-    g_chmod(folder.c_str(), 0700);
-    return folder;
-}
-
 std::string MakeProgramFolders()
 {
     for (const std::string& folder :

@@ -14,12 +14,9 @@ std::string ProgramFolder(const char* base);
 // (see SetEngineEnvironment), and a page process must see no site's data.
 std::string SitesCacheFolder();
 
-// `folder`, made if need be and readable by its owner alone.
-std::string PrivateFolder(const std::string& folder);
-
-// Makes the program's folders (data, cache, the sites' cache) as PrivateFolder
-// does, and says which one cannot be used and why ("" where all can): the
-// engine ends the program where one is a file, say.
+// Makes the program's folders (data, cache, the sites' cache), if need be,
+// readable by their owner alone, and says which one cannot be used and why (""
+// where all can): the engine ends the program where one is a file, say.
 std::string MakeProgramFolders();
 
 // Whether the machine has a GPU that the engine could draw with: a DRM render

@@ -60,3 +60,14 @@ void SaySandboxProblem(const std::string& problem)
     g_autofree gchar* line = g_strdelimit(g_strdup(problem.c_str()), "\n", ' ');
     g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
 }
+
+GtkWidget* NewNoPagesNotice(const std::string& text)
+{
+    GtkWidget* notice = gtk_label_new(text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(notice), TRUE);
+    gtk_label_set_selectable(GTK_LABEL(notice), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(notice), 0);
+    gtk_label_set_yalign(GTK_LABEL(notice), 0);
+    g_object_set(notice, "margin", 24, nullptr);
+    return notice;
+}

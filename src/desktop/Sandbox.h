@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 // The web engine runs every page's process in a sandbox that bubblewrap makes:
 // namespaces of its own (mounts, processes, network), a system-call filter and
@@ -37,3 +37,7 @@ private:
 // Says on standard error, on one line, that no page is shown because the
 // sandbox cannot start, and why (`problem`).
 void SaySandboxProblem(const std::string& problem);
+
+// The pane's notice that no page is shown, and why (`text`): for the program,
+// in place of the view, and for the pane, over the page.
+GtkWidget* NewNoPagesNotice(const std::string& text);

@@ -73,10 +73,11 @@ WebKitWebContext* SharedContext()
         // which that makes too. Set on the program's context once made, it
         // keeps the default model (a program test holds the process to going).
         webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-        const std::string data = PrivateFolder(ProgramFolder(g_get_user_data_dir()));
-        const std::string libraries = PrivateFolder(ProgramFolder(g_get_user_cache_dir()));
-        const std::string cache = PrivateFolder(SitesCacheFolder());
-        MoveSitesCache(libraries, cache);
+        // Made by the program before the module loads, which says where one
+        // cannot be used; made here for any other host.
+        MakeProgramFolders();
+        const std::string data = ProgramFolder(g_get_user_data_dir()), cache = SitesCacheFolder();
+        MoveSitesCache(ProgramFolder(g_get_user_cache_dir()), cache);
         // GTK's list of recently used files, which its file chooser adds to, is not kept.
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();

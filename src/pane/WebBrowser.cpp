@@ -3,10 +3,10 @@
 #include <utility>
 
 #include <gtk/gtk.h>
-#include <gtkmm/label.h>
 
 #include "Address.h"
 #include "EngineLoader.h"
+#include "Sandbox.h"
 #include "Scaling.h"
 
 TCppWebBrowser::TCppWebBrowser(BaseObjectType* host, const Glib::RefPtr<Gtk::Builder>&) : Gtk::EventBox(host)
@@ -32,14 +32,9 @@ void TCppWebBrowser::AttachView(const LoadedEngine& engine)
         // No page at all, rather than one outside the sandbox or one that
         // would end the program; the addresses asked for go.
         pending_.clear();
-        auto* notice = Gtk::make_managed<Gtk::Label>(engine.noPages);
-        notice->set_line_wrap(true);
-        notice->set_selectable(true);
-        notice->set_xalign(0);
-        notice->set_yalign(0);
-        notice->property_margin() = 24;
-        add(*notice);
-        notice->show();
+        GtkWidget* notice = NewNoPagesNotice(engine.noPages);
+        gtk_container_add(GTK_CONTAINER(gobj()), notice);
+        gtk_widget_show(notice);
         return;
     }
     view_ = engine.newView();

@@ -10,7 +10,7 @@ void OnCleared(GObject* storage, GAsyncResult* result, gpointer)
 {
     g_autoptr(GError) error = nullptr;
     if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(storage), result, &error))
-        g_printerr("korvane: %s\n", Messages::NotCleared.WithCause(error->message).c_str());
+        g_printerr("%s: %s\n", g_get_prgname(), Messages::NotCleared.WithCause(error->message).c_str());
 }
 
 void OnAnswered(GtkDialog* asking, int answer, WebKitWebView* view)

@@ -68,13 +68,7 @@ void SandboxWatch::ShowNotice(const std::string& problem)
     if (!notice_) {
         notice_ = gtk_event_box_new();  // takes the clicks meant for the page under it
         gtk_widget_set_name(notice_, "sandbox-notice");
-        GtkWidget* label = gtk_label_new(nullptr);
-        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-        gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-        gtk_label_set_xalign(GTK_LABEL(label), 0);
-        gtk_label_set_yalign(GTK_LABEL(label), 0);
-        g_object_set(label, "margin", 24, nullptr);
-        gtk_container_add(GTK_CONTAINER(notice_), label);
+        gtk_container_add(GTK_CONTAINER(notice_), NewNoPagesNotice({}));
         gtk_overlay_add_overlay(pane, notice_);
         g_object_add_weak_pointer(G_OBJECT(notice_), reinterpret_cast<gpointer*>(&notice_));
         gtk_widget_show_all(notice_);
