@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Start-up and memory benchmark: Korvane against the floors (a bare GTK
-window, in C and again in gtkmm; the engine's floor, a bare window with one
-web view of Korvane's engine module, with its sandbox and without), surf and
-Chromium in app mode, interleaved, on the current X display (no window
-manager), with a local site on 127.0.0.1.
+window, in C and again in gtkmm; the bare engine, a bare window with one web
+view made with WebKit's API alone, with its sandbox and without; the module's
+floor, the same with the view of Korvane's engine module), surf and Chromium in
+app mode, interleaved, on the current X display (no window manager), with a
+local site on 127.0.0.1.
 
-    bench.py KORVANE FLOOR FLOOR_GTKMM FLOOR_ENGINE MODULE MAPWATCH RESULTS.md [ROUNDS]
+    bench.py KORVANE KORVANE_TRACED FLOOR FLOOR_GTKMM ENGINE FLOOR_MODULE MODULE MAPWATCH RESULTS.md [ROUNDS]
 
-Writes the table to RESULTS.md, and beside it results.svg (the table as a
-chart) and timeline.svg (one traced start of Korvane and of surf).
+KORVANE_TRACED is Korvane built with its start's steps marked. Writes the
+table, the steps' timeline and the targets to RESULTS.md, and beside it
+results.svg (the table as a chart), steps.svg (the steps' timeline) and
+timeline.svg (one start each of Korvane, the bare engine and surf, traced with
+strace); prints a line per target last.
 """
 import contextlib
 import http.server
@@ -23,14 +27,20 @@ import tempfile
 import threading
 import time
 
-KORVANE, FLOOR, FLOOR_GTKMM, FLOOR_ENGINE, MODULE, MAPWATCH, RESULTS = sys.argv[1:8]
-ROUNDS = int(sys.argv[8]) if len(sys.argv) > 8 else 7
+KORVANE, KORVANE_TRACED, FLOOR, FLOOR_GTKMM, ENGINE, FLOOR_MODULE, MODULE, MAPWATCH, RESULTS = sys.argv[1:10]
+ROUNDS = int(sys.argv[10]) if len(sys.argv) > 10 else 7
 # The programs, in the table's order, with their columns' titles.
-TITLES = {"korvane": "korvane", "floor": "floor", "floor-gtkmm": "floor (gtkmm)", "engine": "engine floor",
-          "engine-unsandboxed": "engine floor, no sandbox", "surf": "surf", "chromium": "chromium --app"}
+TITLES = {"korvane": "korvane", "floor": "floor", "floor-gtkmm": "floor (gtkmm)", "engine": "bare engine",
+          "engine-unsandboxed": "bare engine, no sandbox", "module": "module floor", "surf": "surf",
+          "chromium": "chromium --app"}
 NAMES = tuple(TITLES)
 # What each program's environment adds to the benchmark's own.
-ENVIRONMENT = {"engine-unsandboxed": {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"}}
+ENVIRONMENT = {"engine": {"SANDBOX": "1"}}
+# Whose idle CPU is measured (ten seconds from ten seconds after the load): the
+# program's, against its peer's target.
+IDLE = ("korvane", "surf")
+# Traced starts of Korvane (its steps marked), each beside one of the bare engine.
+STEP_STARTS = 7
 # The figures of the table, in its order: (label, key).
 FIGURES = [("window mapped (ms)", "map"), ("start page loaded (ms)", "load"), ("total PSS (MiB)", "pss"),
            ("processes", "procs"), ("CPU to 2 s after load (s)", "cpu"), ("idle CPU over 10 s (%)", "idle")]
@@ -153,16 +163,17 @@ def xdotool(*args):
 
 
 @contextlib.contextmanager
-def launched(site, name, command):
+def launched(site, name, command, stderr=None):
     """Starts `command` under the MapNotify watcher, in an empty home of its
-    own, with the site's log cleared. Yields the exec time (monotonic ns), the
+    own, with the site's log cleared, its standard error to the file `stderr`
+    if given. Yields the exec time (monotonic ns), the
     process id and the ms from exec to the map; then ends the whole group."""
     home = tempfile.mkdtemp(prefix=f"bench-{name}-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
                XDG_CONFIG_HOME=f"{home}/config", **ENVIRONMENT.get(name, {}))
     with site.lock:
         site.requests.clear()
-    watch = subprocess.Popen([MAPWATCH, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    watch = subprocess.Popen([MAPWATCH, *command], stdout=subprocess.PIPE, stderr=stderr or subprocess.DEVNULL,
                              text=True, env=env, start_new_session=True)
     try:
         started = int(watch.stdout.readline().split()[1])
@@ -191,6 +202,8 @@ def run(site, name, command, interactive=False):
         result["pss"] = pss_kb(pids) / 1024
         result["procs"] = len(pids)
         result["cpu"] = cpu_seconds(pids)
+        if name not in IDLE:
+            return result
         # Idle: over ten seconds from ten seconds after the load, once GTK's
         # caret has stopped blinking.
         time.sleep(max(0.0, settled + 10 - time.monotonic()))
@@ -248,6 +261,7 @@ def timeline(site, name, command, trace_file):
     with launched(site, name, [*strace, *command]) as (started, _, mapped):
         site.wait_for("/loaded")
         time.sleep(1)
+        seen = site_times(site, started)
     wall = {}  # milestone: wall-clock seconds
     program = None
     web = set()  # the web processes' ids
@@ -272,12 +286,59 @@ def timeline(site, name, command, trace_file):
     times = {key: (value - wall["exec"]) * 1000 for key, value in wall.items() if key != "exec"}
     to_exec = lambda mono_ns: ((mono_ns + wall_minus_mono) / 1e9 - wall["exec"]) * 1000
     times["map"] = to_exec(started + mapped * 1e6)
+    times.update({key: to_exec(started + ms * 1e6) for key, ms in seen.items()})
+    return times
+
+
+# The steps of Korvane's start that its traced build marks (StartSteps.h), and
+# what the site sees: (key, label, whether the first request waits for it). A
+# step waits when the main thread's way to the first load runs through it; the
+# memory watch runs on a thread of its own, beside it.
+STEPS = [("main", "main() entered", True), ("window built", "window built", True),
+         ("map", "window mapped", True), ("module loading", "engine module's loading started (worker)", True),
+         ("module opened", "engine module opened (worker)", True),
+         ("cookie store checked", "stored cookies checked (worker)", True),
+         ("sandbox checked", "sandbox checked (worker, beside the module's loading)", True),
+         ("engine up", "engine up (main thread)", True), ("context made", "engine context made", True),
+         ("memory watch's search", "memory watch's first search (its thread)", False),
+         ("view made", "view made", True), ("storage and cookies set", "storage and cookies set", True),
+         ("style sheet", "style sheet", True), ("sandbox checked again", "sandbox checked before the first load", True),
+         ("load asked", "first load asked", True), ("progress line", "progress line shown", True),
+         ("request", "request at the site", True), ("painted", "first frame of the page", False),
+         ("loaded", "load event", False)]
+
+
+def site_times(site, started):
+    """When the site saw the start page's request, its first frame and its load,
+    in ms from `started` (monotonic ns)."""
+    times = {}
     with site.lock:
         for path, key in ((START.split(str(PORT), 1)[1], "request"), ("/painted", "painted"), ("/loaded", "loaded")):
             hits = [t for t, p in site.requests if p == path]
             if hits:
-                times[key] = to_exec(hits[0])
+                times[key] = (hits[0] - started) / 1e6
     return times
+
+
+def steps(site):
+    """Korvane's traced build and the bare engine, started in turn STEP_STARTS
+    times: the median ms from exec of each step, for each."""
+    found = {"korvane": [], "engine": []}
+    for _ in range(STEP_STARTS):
+        for name, command in (("korvane", [KORVANE_TRACED]), ("engine", [ENGINE, START])):
+            with tempfile.TemporaryFile("w+") as log:
+                with launched(site, name, command, stderr=log) as (started, _, mapped):
+                    if site.wait_for("/loaded") is None or site.wait_for("/painted", timeout=5) is None:
+                        raise RuntimeError(f"{name}: the start page did not load")
+                    times = {"map": mapped, **site_times(site, started)}
+                log.seek(0)
+                for line in log:
+                    if line.startswith("korvane-step "):
+                        _, when, step = line.rstrip("\n").split(" ", 2)
+                        times.setdefault(step, (int(when) - started) / 1e6)
+            found[name].append(times)
+    return {name: {key: statistics.median(t[key] for t in starts if key in t)
+                   for key, _, _ in STEPS if any(key in t for t in starts)} for name, starts in found.items()}
 
 
 def pyplot():
@@ -288,28 +349,29 @@ def pyplot():
     return matplotlib.pyplot
 
 
-def draw_timeline(timelines, path):
-    """One bar per program, cut at each milestone; the colour is the step that ends there."""
+def draw_timeline(timelines, milestones, path, xlabel):
+    """One bar per program, cut at each of `milestones` ((key, label) pairs);
+    the colour is the step that ends there."""
     plt = pyplot()
-    colours = plt.get_cmap("tab10").colors
+    colours = plt.get_cmap("tab20").colors
     figure, axes = plt.subplots(figsize=(11, 0.6 + 0.6 * len(timelines)))
-    keys = [key for key, _ in MILESTONES]
+    keys = [key for key, _ in milestones]
     drawn = set()
     for row, (name, times) in enumerate(timelines.items()):
         previous = 0.0
         for key, when in sorted(times.items(), key=lambda item: item[1]):
             index = keys.index(key)
-            axes.barh(row, when - previous, left=previous, color=colours[index % 10], edgecolor="white",
-                      label=MILESTONES[index][1] if key not in drawn else None)
+            axes.barh(row, when - previous, left=previous, color=colours[index % 20], edgecolor="white",
+                      label=milestones[index][1] if key not in drawn else None)
             drawn.add(key)
             previous = when
         axes.text(previous + 10, row, f"{previous:.0f} ms", va="center", fontsize=9)
     axes.set_yticks(range(len(timelines)), list(timelines))
     axes.invert_yaxis()
-    axes.set_xlabel("ms from exec (one traced start each; each colour is the step that ends at that milestone)")
+    axes.set_xlabel(xlabel)
     handles, labels = axes.get_legend_handles_labels()
-    order = sorted(range(len(labels)), key=lambda i: [l for _, l in MILESTONES].index(labels[i]))
-    axes.legend([handles[i] for i in order], [labels[i] for i in order], fontsize=8, ncol=5,
+    order = sorted(range(len(labels)), key=lambda i: [l for _, l in milestones].index(labels[i]))
+    axes.legend([handles[i] for i in order], [labels[i] for i in order], fontsize=8, ncol=4,
                 loc="upper center", bbox_to_anchor=(0.5, -0.3))
     figure.savefig(path, bbox_inches="tight")
     plt.close(figure)
@@ -345,8 +407,9 @@ def main():
         "korvane": [KORVANE],
         "floor": [FLOOR],
         "floor-gtkmm": [FLOOR_GTKMM],
-        "engine": [FLOOR_ENGINE, MODULE, START],
-        "engine-unsandboxed": [FLOOR_ENGINE, MODULE, START],
+        "engine": [ENGINE, START],
+        "engine-unsandboxed": [ENGINE, START],
+        "module": [FLOOR_MODULE, MODULE, START],
         "surf": ["surf", START],
         "chromium": ["chromium", f"--app={START}", f"--user-data-dir={profile}", "--no-sandbox", "--no-first-run",
                      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
@@ -363,14 +426,30 @@ def main():
             print(f"round {round_} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in result.items()), flush=True)
     interactive = run(site, "korvane", programs["korvane"], interactive=True)
     print("korvane interactive: " + ", ".join(f"{k} {v:.1f}" for k, v in interactive.items()), flush=True)
+    marked = steps(site)
+    print("steps: " + "; ".join(f"{name}: " + ", ".join(f"{k} {v:.0f}" for k, v in times.items())
+                                for name, times in marked.items()), flush=True)
     timelines = {}
     for name in ("korvane", "engine", "surf"):
         timelines[name] = timeline(site, name, programs[name], os.path.join(tempfile.gettempdir(), f"{name}.strace"))
         print(f"{name} timeline: " + ", ".join(f"{k} {v:.0f}" for k, v in timelines[name].items()), flush=True)
-    write(results, interactive, timelines)
+    write(results, interactive, marked, timelines)
 
 
-def write(results, interactive, timelines):
+def targets(med, interactive):
+    """The targets, each as (what, ratio, limit): met when the ratio is at most the limit."""
+    ratio = lambda name, key, other: med[name][key][0] / med[other][key][0] if med[other][key][0] else float("inf")
+    idle = med["korvane"]["idle"][0] - med["surf"]["idle"][0]
+    return [("start page loaded ÷ the sandboxed bare engine's", ratio("korvane", "load", "engine"), 1.0),
+            ("window mapped ÷ the sandboxed bare engine's", ratio("korvane", "map", "engine"), 0.5),
+            ("window mapped ÷ the gtkmm floor's", ratio("korvane", "map", "floor-gtkmm"), 1.3),
+            ("total PSS ÷ the sandboxed bare engine's", ratio("korvane", "pss", "engine"), 1.1),
+            ("idle CPU, Korvane's less surf's (percentage points)", idle, 0.0),
+            ("PSS after 1,000 navigations ÷ after the first", interactive["pss1000"] / interactive["pss1"], 1.05),
+            ("start page loaded ÷ surf's", ratio("korvane", "load", "surf"), 0.9)]
+
+
+def write(results, interactive, marked, timelines):
     med = {name: {key: summary([r.get(key, 0) for r in runs]) for key in runs[0]} for name, runs in results.items()}
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
                platform.processor())
@@ -395,19 +474,30 @@ def write(results, interactive, timelines):
             else:
                 ratios.append("–")
         out.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
-    sandbox = []
+    sandbox, module = [], []
     for label, key in FIGURES:
-        on, off = med["engine"].get(key), med["engine-unsandboxed"].get(key)
+        on, off, ours = med["engine"].get(key), med["engine-unsandboxed"].get(key), med["module"].get(key)
         if on and off and off[0] > 0:
             sandbox.append(f"{label} {on[0] / off[0]:.2f} ×")
-    out += ["", "What the sandbox costs the engine floor (with it ÷ without it, medians): " + "; ".join(sandbox) + "."]
+        if on and ours and on[0] > 0:
+            module.append(f"{label} {ours[0] / on[0]:.2f} ×")
+    out += ["", "What the sandbox costs the bare engine (with it ÷ without it, medians): " + "; ".join(sandbox) + ".",
+            "", "What Korvane's engine module adds to the sandboxed bare engine (the module's floor ÷ the bare engine, "
+            "medians): " + "; ".join(module) + "."]
     out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
                 f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
                 f"{interactive['pss1000']:.1f} MiB after 1,000 "
                 f"({interactive['pss1000'] / interactive['pss1']:.2f} ×).", "",
             f"Idle CPU by process, in clock ticks of 1/{TICKS} s over the 10 s (median): "
             + "; ".join(f"{name}: " + ", ".join(f"{key[6:]} {m:.0f}" for key, (m, _, _) in sorted(med[name].items())
-                                                if key.startswith("ticks ")) for name in ("korvane", "engine", "surf")) + "."]
+                                                if key.startswith("ticks ")) for name in IDLE) + "."]
+    out += ["", f"The steps of the start, ms from exec (medians of {STEP_STARTS} starts of Korvane's traced build, "
+                "each beside one of the sandboxed bare engine); path: whether the first request waits for the step:",
+            "", "| step | korvane | bare engine | path |", "|---|---|---|---|"]
+    for key, label, on_path in sorted(STEPS, key=lambda step: marked["korvane"].get(step[0], float("inf"))):
+        if key in marked["korvane"]:
+            engine = f"{marked['engine'][key]:.0f}" if key in marked["engine"] else "–"
+            out.append(f"| {label} | {marked['korvane'][key]:.0f} | {engine} | {'yes' if on_path else 'no'} |")
     out += ["", "Start-up timeline, one start each traced with strace (ms from exec; tracing adds to each step):", "",
             "| milestone | " + " | ".join(timelines) + " |", "|---|" + "---|" * len(timelines)]
     for key, label in MILESTONES:
@@ -415,11 +505,19 @@ def write(results, interactive, timelines):
                                                for times in timelines.values()) + " |")
     folder = os.path.dirname(os.path.abspath(RESULTS))
     draw_results(med, os.path.join(folder, "results.svg"))
-    draw_timeline(timelines, os.path.join(folder, "timeline.svg"))
+    draw_timeline(timelines, MILESTONES, os.path.join(folder, "timeline.svg"),
+                  "ms from exec (one traced start each; each colour is the step that ends at that milestone)")
+    draw_timeline({"korvane": marked["korvane"], "bare engine": marked["engine"]},
+                  [(key, label) for key, label, _ in STEPS], os.path.join(folder, "steps.svg"),
+                  f"ms from exec (medians of {STEP_STARTS} starts; each colour is the step that ends at that mark)")
+    verdicts = [f"target: {what} {value:.2f} (at most {limit:.2f}): {'met' if value <= limit else 'MISSED'}"
+                for what, value, limit in targets(med, interactive)]
+    out += ["", "Against the targets:", ""] + [f"- {line[8:]}" for line in verdicts]
     text = "\n".join(out) + "\n"
     with open(RESULTS, "w") as results_file:
         results_file.write(text)
     print(text)
+    print("\n".join(verdicts))
 
 
 if __name__ == "__main__":

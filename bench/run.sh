@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # The start-up and memory benchmark (not part of ./test.sh): installs the
-# peers (surf, Chromium), builds Korvane with its start page on a local site,
-# the floor programs (in C and in gtkmm, and the engine's floor) and the MapNotify watcher, and runs bench.py on a virtual
-# display without a window manager. Writes bench/results.md.
+# peers (surf, Chromium), builds Korvane with its start page on a local site
+# (once as it ships, once with its start's steps marked for the timeline), the
+# floors (a bare window in C and in gtkmm, the bare engine, the module's floor)
+# and the MapNotify watcher, and runs bench.py on a virtual display without a
+# window manager. Writes bench/results.md and ends with a line per target.
 #   bench/run.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench surf chromium strace python3-matplotlib
 
+addresses=(
+  -DKORVANE_START_PAGE_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47322/'
+  -DKORVANE_HELP_LINK_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47323/'
+  -DKORVANE_DEFAULT_ADDRESS='http://127.0.0.1:47321/clicked'
+)
 build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DKORVANE_START_PAGE_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47322/' \
-  -DKORVANE_HELP_LINK_URL='http://127.0.0.1:47321/r/?u=1234567&l=http://127.0.0.1:47323/' \
-  -DKORVANE_DEFAULT_ADDRESS='http://127.0.0.1:47321/clicked' >/dev/null
-cmake --build "$build" --target korvane -j"$(nproc)" >/dev/null
+for traced in OFF ON; do
+  dir=$build; [ $traced = ON ] && dir=$build-traced
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKORVANE_TRACE_START=$traced "${addresses[@]}" >/dev/null
+  cmake --build "$dir" --target korvane -j"$(nproc)" >/dev/null
+done
 module=$(find "$build" -name libkorvane-webengine.so | head -n 1)
 cc -O2 bench/floor.c -o "$build/floor" $(pkg-config --cflags --libs gtk+-3.0)
 c++ -O2 bench/floor-gtkmm.cpp -o "$build/floor-gtkmm" $(pkg-config --cflags --libs gtkmm-3.0)
-cc -O2 bench/floor-engine.c -o "$build/floor-engine" $(pkg-config --cflags --libs gtk+-3.0) -ldl
+cc -O2 bench/enginefloor.c -o "$build/enginefloor" $(pkg-config --cflags --libs webkit2gtk-4.1)
+cc -O2 bench/floor-module.c -o "$build/floor-module" $(pkg-config --cflags --libs gtk+-3.0) -ldl
 cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
 
 # Debian's own Python, which has the charting package installed above.
 KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
-  "$build/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/floor-engine" "$module" "$build/mapwatch" \
-  bench/results.md "${1:-7}"
+  "$build/bin/korvane" "$build-traced/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/enginefloor" \
+  "$build/floor-module" "$module" "$build/mapwatch" bench/results.md "${1:-7}"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "EngineLimits.h"
+#include "StartSteps.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ gpointer WatchThread(gpointer)
     Watch watch;
     for (;;) {
         MeasureAll(watch);
+        StartStep("memory watch's search");
         const gint64 next = g_get_monotonic_time() + IntervalUs;
         while (std::ranges::any_of(watch.known, &Followed::near) && g_get_monotonic_time() < next) {
             g_usleep(NearLimitIntervalUs);

@@ -13,6 +13,7 @@
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
 #include "PaneView.h"
+#include "StartSteps.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ WebKitWebContext* SharedContext()
         webkit_web_context_set_sandbox_enabled(shared, TRUE);
         webkit_memory_pressure_settings_free(memory);
         g_object_unref(storage);
+        StartStep("context made");
         WatchEngineMemory();
 
         g_signal_connect(shared, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
@@ -163,7 +165,9 @@ GtkWidget* korvane_web_view_new()
 {
     WebKitWebContext* context = SharedContext();
     GtkWidget* view = NewEngineView(context);
+    StartStep("view made");
     SetUpStorage(context);
+    StartStep("storage and cookies set");
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (!HasRenderNode())
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -173,6 +177,7 @@ GtkWidget* korvane_web_view_new()
     // A page never takes the screen: no fullscreen, for elements or videos.
     webkit_settings_set_enable_fullscreen(settings, FALSE);
     StylePane();
+    StartStep("style sheet");
     return view;
 }
 

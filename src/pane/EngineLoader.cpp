@@ -16,6 +16,7 @@
 #include "Exception.h"
 #include "Messages.h"
 #include "Sandbox.h"
+#include "StartSteps.h"
 #include "WebEngineModule.h"
 
 namespace {
@@ -64,6 +65,7 @@ struct Found {
 // module check the stored cookies before the engine opens them.
 void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
 {
+    StartStep("module loading");
     auto* found = new Found;
     SandboxCheck sandbox;
     found->folderProblem = MakeProgramFolders();
@@ -72,17 +74,21 @@ void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
         found->failure = std::string(WebEngineModule) + ": the program's own file is unknown";
     else if (!(found->module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL)))
         found->failure = g_module_error();
+    StartStep("module opened");
     char* (*healCookieStore)() = nullptr;
     if (found->module && g_module_symbol(found->module, "korvane_heal_cookie_store", reinterpret_cast<gpointer*>(&healCookieStore)))
         if (g_autofree char* healed = healCookieStore())
             found->storeHealed = healed;
+    StartStep("cookie store checked");
     found->sandboxProblem = sandbox.Problem();
+    StartStep("sandbox checked");
     g_task_return_pointer(task, found, [](gpointer found) { delete static_cast<Found*>(found); });
 }
 
 // In the main loop, once the worker is done.
 void Loaded(GObject*, GAsyncResult* result, gpointer)
 {
+    StartStep("engine up");
     Loader& loader = TheLoader();
     const std::unique_ptr<Found> found(static_cast<Found*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
     GModule* module = found->module;

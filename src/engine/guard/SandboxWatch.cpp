@@ -4,6 +4,7 @@
 #include "PaneOverlay.h"
 #include "Sandbox.h"
 #include "Site.h"
+#include "StartSteps.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ bool SandboxWatch::Starts()
         return true;
     }
     const std::string problem = SandboxCheck().Problem();
+    StartStep("sandbox checked again");
     if (!problem.empty()) {
         startsAt = 0;
         SaySandboxProblem(problem);

@@ -10,6 +10,7 @@
 #include "MemoryWatch.h"
 #include "ProgressLine.h"
 #include "Site.h"
+#include "StartSteps.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ void UserLoad::Ping()
 void UserLoad::LoadAndWatch()
 {
     webkit_web_view_load_uri(view_, address_.c_str());
+    StartStep("load asked");
     ShowProgressLine(view_);
+    StartStep("progress line");
     StopWatching();
     watchedSince_ = g_get_monotonic_time();
     Ping();
