@@ -954,6 +954,22 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(size, "1208x650")
         self.assertEndsWith0WhenClosed(program)
 
+    def test_the_engines_libraries_bind_among_themselves_unless_one_is_preloaded(self):
+        # They look their symbols up among themselves first, which halves the
+        # time it takes to map them; where a library is preloaded into the
+        # program, its definitions must hold for the engine too, and the
+        # engine works as well.
+        if "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout:
+            self.skip("the address sanitizer's run-time refuses to bind a library that way")
+        for preload, order in [("", "among themselves first"), ("libm.so.6", "in the program's order")]:
+            with self.subTest(preload=preload):
+                started = self.site.count(START_TARGET)
+                program = self.start(env=dict(self.desktop.env, LD_PRELOAD=preload, G_MESSAGES_DEBUG="korvane"))
+                self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) > started), "start page requested")
+                self.assertEndsWith0WhenClosed(program)
+                # GLib writes debug messages to standard output.
+                self.assertIn(f"the engine's libraries look their symbols up {order}", program.process.stdout.read())
+
     def test_closed_while_its_engine_is_still_loading_it_ends_with_0(self):
         # The engine comes up after the window is shown; closed at once, the
         # program must end cleanly with the pane still waiting for it.

@@ -9,7 +9,7 @@
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
-#include <gmodule.h>
+#include <dlfcn.h>
 
 #include "Application.h"
 #include "EngineEnvironment.h"
@@ -50,10 +50,42 @@ std::string ModulePath()
     return path;
 }
 
+// Whether a library is preloaded into the program (LD_PRELOAD, or the
+// system's /etc/ld.so.preload).
+bool Preloaded()
+{
+    const char* preload = g_getenv("LD_PRELOAD");
+    if (preload && *preload)
+        return true;
+    g_autofree gchar* listed = nullptr;
+    return g_file_get_contents("/etc/ld.so.preload", &listed, nullptr, nullptr) && *g_strstrip(listed);
+}
+
+// Maps the module and the engine's libraries, every symbol bound at once, so
+// that a module that lacks one fails here, and the error box says so. The
+// engine's libraries look their symbols up among themselves first
+// (RTLD_DEEPBIND), where they find most of them at once, rather than after
+// every library the program already holds, the toolkit's GL drivers among
+// them: that takes mapping them from about 56 to 31 ms (bench/README.md). Not
+// where a library is preloaded into the program, whose definitions (an
+// allocator's above all) must hold for the engine too, nor under the address
+// sanitizer, whose run-time refuses it.
+void* OpenModule(const std::string& path)
+{
+    int flags = RTLD_NOW | RTLD_LOCAL;
+#ifndef __SANITIZE_ADDRESS__
+    if (!Preloaded())
+        flags |= RTLD_DEEPBIND;
+#endif
+    g_debug("the engine's libraries look their symbols up %s", flags & RTLD_DEEPBIND
+            ? "among themselves first" : "in the program's order");
+    return dlopen(path.c_str(), flags);
+}
+
 // What the worker found: the module, or why it cannot be loaded, and whether
 // the engine's sandbox can start.
 struct Found {
-    GModule* module = nullptr;
+    void* module = nullptr;
     std::string failure;
     std::string sandboxProblem;
     std::string folderProblem;
@@ -72,11 +104,10 @@ void LoadModule(GTask* task, gpointer, gpointer, GCancellable*)
     const std::string path = ModulePath();
     if (path.empty())
         found->failure = std::string(WebEngineModule) + ": the program's own file is unknown";
-    else if (!(found->module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL)))
-        found->failure = g_module_error();
+    else if (!(found->module = OpenModule(path)))
+        found->failure = dlerror();
     StartStep("module opened");
-    char* (*healCookieStore)() = nullptr;
-    if (found->module && g_module_symbol(found->module, "korvane_heal_cookie_store", reinterpret_cast<gpointer*>(&healCookieStore)))
+    if (auto* healCookieStore = found->module ? reinterpret_cast<char* (*)()>(dlsym(found->module, "korvane_heal_cookie_store")) : nullptr)
         if (g_autofree char* healed = healCookieStore())
             found->storeHealed = healed;
     StartStep("cookie store checked");
@@ -91,11 +122,14 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
     StartStep("engine up");
     Loader& loader = TheLoader();
     const std::unique_ptr<Found> found(static_cast<Found*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
-    GModule* module = found->module;
+    void* module = found->module;
     std::string failure = found->failure;
-    if (module && !(g_module_symbol(module, "korvane_web_view_new", reinterpret_cast<gpointer*>(&loader.engine.newView)) &&
-                    g_module_symbol(module, "korvane_web_view_load_uri", reinterpret_cast<gpointer*>(&loader.engine.loadUri))))
-        failure = std::string(WebEngineModule) + ": not the web engine module";
+    if (module) {
+        loader.engine.newView = reinterpret_cast<decltype(loader.engine.newView)>(dlsym(module, "korvane_web_view_new"));
+        loader.engine.loadUri = reinterpret_cast<decltype(loader.engine.loadUri)>(dlsym(module, "korvane_web_view_load_uri"));
+        if (!loader.engine.newView || !loader.engine.loadUri)
+            failure = std::string(WebEngineModule) + ": not the web engine module";
+    }
     const auto waiting = std::exchange(loader.waiting, {});
     if (!failure.empty()) {
         // The pane cannot work without its engine, and the pane is all the
