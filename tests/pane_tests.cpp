@@ -78,18 +78,21 @@ protected:
         return shown;
     }
 
-    // The page's own dialog that shows over the page, or null.
-    GtkWidget* PageDialog() { return Drawn("page-dialog"); }
+    // The overlay over the whole window, where the page's own dialog shows.
+    GtkWidget* WindowOverlay() { return gtk_bin_get_child(GTK_BIN(form.Window().gobj())); }
+
+    // The page's own dialog, across the page's top edge, or null.
+    GtkWidget* PageDialog() { return Drawn("page-dialog", WindowOverlay()); }
 
     // What the pane shows over the page under the name `name` (a dialog, an
-    // option menu, a bar), or null.
-    GtkWidget* Drawn(const char* name)
+    // option menu, a bar), in its overlay or in `overlay`, or null.
+    GtkWidget* Drawn(const char* name, GtkWidget* overlay = nullptr)
     {
         struct Search {
             const char* name;
             GtkWidget* shown;
         } search{name, nullptr};
-        gtk_container_forall(GTK_CONTAINER(Overlay()), [](GtkWidget* child, gpointer data) {
+        gtk_container_forall(GTK_CONTAINER(overlay ? overlay : Overlay()), [](GtkWidget* child, gpointer data) {
             auto* search = static_cast<Search*>(data);
             if (gtk_widget_get_visible(child) && g_str_equal(gtk_widget_get_name(child), search->name))
                 search->shown = child;
@@ -684,6 +687,50 @@ TEST_F(PaneTest, ALongMessageScrollsAndItsButtonStaysInView)
     EXPECT_GT(gtk_adjustment_get_upper(lines), gtk_adjustment_get_page_size(lines)) << "the message scrolls";
     Click(*Glib::wrap(ok));
     EXPECT_TRUE(RunLoopUntil([&] { return PageDialog() == nullptr; }, 5s)) << "the click answered it";
+}
+
+// A page's dialog lies across the page's top edge: the line that names whose
+// it is lies wholly above the page's area, where no page can draw a look-alike,
+// the rest of it within that area, and the address box and 进入 stay clear,
+// for a wide message and a tall one alike.
+TEST_F(PaneTest, APageDialogNamesItsOriginWhereNoPageDraws)
+{
+    const auto inWindow = [&](GtkWidget* widget) {
+        GdkRectangle rect{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+        EXPECT_TRUE(gtk_widget_translate_coordinates(widget, GTK_WIDGET(form.Window().gobj()), 0, 0, &rect.x, &rect.y));
+        return rect;
+    };
+    for (const char* page : {"/hostile/long-alert", "/honest/long-message"}) {
+        SCOPED_TRACE(page);
+        Enter(site + page);
+        ASSERT_TRUE(RunLoopUntil([&] { return PageDialog() && gtk_widget_get_mapped(PageDialog()); }, 10s));
+        GtkWidget* dialog = PageDialog();
+        GtkWidget* whose = nullptr;  // the first line: whose dialog it is
+        gtk_container_forall(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(dialog))), [](GtkWidget* child, gpointer found) {
+            if (GTK_IS_LABEL(child) && !*static_cast<GtkWidget**>(found))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &whose);
+        ASSERT_NE(whose, nullptr);
+        EXPECT_EQ(gtk_label_get_text(GTK_LABEL(whose)), site);
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_height(whose) > 1; }));
+        const GdkRectangle pane = inWindow(Overlay()), line = inWindow(whose), drawn = inWindow(dialog);
+        GtkWidget* cover = Drawn("page-dialog-cover");
+        ASSERT_NE(cover, nullptr) << "the page is covered";
+        const GdkRectangle covered = inWindow(cover);
+        EXPECT_TRUE(gdk_rectangle_equal(&covered, &pane)) << covered.width << "x" << covered.height;
+        EXPECT_LE(line.y + line.height, pane.y) << "the origin's line above the page's area";
+        EXPECT_GE(line.y, 0);
+        EXPECT_GT(drawn.y + drawn.height, pane.y + 40) << "the message within the page's area";
+        EXPECT_LE(drawn.y + drawn.height, pane.y + pane.height);
+        EXPECT_GE(drawn.x, pane.x);
+        EXPECT_LE(drawn.x + drawn.width, pane.x + pane.width);
+        for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{form.Edit2, form.Button3}) {
+            const GdkRectangle clear = inWindow(control->gobj());
+            EXPECT_FALSE(gdk_rectangle_intersect(&drawn, &clear, nullptr)) << control->get_name();
+        }
+    }
+    Enter(site + "/after-dialogs");
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-dialogs" && PageDialog() == nullptr; }));
 }
 
 // A page shows three dialogs at most, however far apart, that the user has not
@@ -1823,7 +1870,8 @@ TEST_F(PaneTest, APageDialogLeavesTheKeyboardFocusWhereTheUserHasIt)
         EXPECT_EQ(form.Window().get_focus(), form.Edit2) << "the focus stays in the address box";
         PressKey(GDK_KEY_k);
         EXPECT_TRUE(RunLoopUntil([&] { return form.Edit2->get_text() == "k"; }, 5s)) << form.Edit2->get_text().raw();
-        const std::vector<GtkWidget*> controls = Controls(Overlay());  // the view's dialog's among them
+        // The page's own dialog's, or the engine's, in the view.
+        const std::vector<GtkWidget*> controls = PageDialog() ? Controls(PageDialog()) : Controls(Overlay());
         ASSERT_FALSE(controls.empty());
         GtkWidget* control = controls.front();  // the name box, or the button OK
         // On screen, where a click can reach it: on a slow machine the dialog

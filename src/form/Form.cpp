@@ -172,6 +172,16 @@ TForm::TForm(const std::string& unit, std::map<std::string, Handler> handlers) :
     g_slist_free(objects);
     if (!window_)
         throw Exception("The layout " + unit + " has no window");
+    if (GtkWidget* client = gtk_bin_get_child(GTK_BIN(window_->gobj()))) {
+        GtkWidget* overlay = gtk_overlay_new();
+        gtk_widget_set_name(overlay, "form-overlay");
+        g_object_ref(client);
+        gtk_container_remove(GTK_CONTAINER(window_->gobj()), client);
+        gtk_container_add(GTK_CONTAINER(overlay), client);
+        g_object_unref(client);
+        gtk_container_add(GTK_CONTAINER(window_->gobj()), overlay);
+        gtk_widget_show(overlay);
+    }
 
     Binding binding{&handlers_, {}};
     gtk_builder_connect_signals_full(builder_->gobj(), Connect, &binding);

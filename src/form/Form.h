@@ -29,6 +29,10 @@ using TButton = Gtk::Button;
 // layout names its handler; a derived form supplies the handlers by name and
 // loading fails when one is missing. Errors that a handler raises are reported
 // by the application and do not leave the handler.
+//
+// Once loaded, the client area lies in an overlay of the window's whole extent
+// (a GtkOverlay named "form-overlay"), where a control may draw beyond its own
+// extent, above the rest of the window.
 class TForm {
 public:
     using Handler = std::function<void(TObject* Sender)>;

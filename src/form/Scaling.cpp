@@ -77,6 +77,8 @@ void ScaleLayout(Gtk::Window& gtkmmWindow, int textHeight)
 {
     GtkWidget* window = GTK_WIDGET(gtkmmWindow.gobj());
     GtkWidget* client = gtk_bin_get_child(GTK_BIN(window));
+    if (GTK_IS_OVERLAY(client))  // the form's overlay (Form.h), over its client area
+        client = gtk_bin_get_child(GTK_BIN(client));
     if (!GTK_IS_FIXED(client))
         return;  // only a layout of fixed rectangles is scaled
     const int density = static_cast<int>(std::lround(FontDensity(window)));

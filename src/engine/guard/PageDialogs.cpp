@@ -1,5 +1,6 @@
 #include "PageDialogs.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,13 @@ constexpr char EntryKey[] = "korvane-script-dialog-entry";
 constexpr char DialogsKey[] = "korvane-page-dialogs";
 constexpr char AnsweredKey[] = "korvane-script-dialog-answered";
 constexpr char ForUserKey[] = "korvane-focus-for-user";
+constexpr char CoverKey[] = "korvane-script-dialog-cover";
+constexpr char ViewKey[] = "korvane-script-dialog-view";
+constexpr char WhoseKey[] = "korvane-script-dialog-whose";
+
+// The widest a dialog's text is laid out, in characters: the dialog stays
+// clear of the window's address box and 进入 (a test holds it to that).
+constexpr int DialogTextChars = 60;
 
 // The script world, the message and the script by which a frame of another
 // origin than its page's says so, once, as its document starts.
@@ -59,7 +67,7 @@ void OnDialogAnswered(GtkWidget* drawn, bool ok)
     GtkWidget* toplevel = gtk_widget_get_toplevel(drawn);
     GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
     if (focus && gtk_widget_is_ancestor(focus, drawn))
-        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(gtk_widget_get_parent(drawn))));
+        gtk_widget_grab_focus(GTK_WIDGET(g_object_get_data(G_OBJECT(drawn), ViewKey)));
     gtk_widget_destroy(drawn);
 }
 
@@ -93,6 +101,8 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
 {
     if (dialogs->drawn == drawn)
         dialogs->drawn = nullptr;
+    if (auto* cover = static_cast<GtkWidget*>(g_object_steal_data(G_OBJECT(drawn), CoverKey)))
+        gtk_widget_destroy(cover);
     // Answered, then let go: closing answers the page but keeps the reference taken when it showed.
     if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey))) {
         // Closed by the program, not the user (the user's address, or the page
@@ -105,25 +115,64 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
     }
 }
 
-// Draws the page's `dialog` over the page in `pane` (the view's overlay), until
-// the user answers it or it goes with the page. It covers the whole page, which
-// takes no input meanwhile. Enter answers OK, Escape cancels.
+// Where the page's dialog `drawn` goes in the window's overlay: centred on the
+// page's area and across its top edge, so that the line that says whose it is
+// lies above the page, where no page can draw, and the rest within the page's area.
+gboolean PlaceDialog(GtkOverlay* window, GtkWidget* widget, GdkRectangle* place, GtkWidget* drawn)
+{
+    if (widget != drawn)
+        return FALSE;
+    auto* pane = GTK_WIDGET(g_object_get_data(G_OBJECT(drawn), PanePartKey));
+    int left = 0, top = 0;
+    if (!gtk_widget_translate_coordinates(pane, GTK_WIDGET(window), 0, 0, &left, &top))
+        return FALSE;
+    const int paneWidth = gtk_widget_get_allocated_width(pane), paneHeight = gtk_widget_get_allocated_height(pane);
+    // Above the page: the dialog's edge, its padding and the line of whose it
+    // is, and half the space below that line.
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(drawn));
+    GtkBorder border{}, padding{};
+    gtk_style_context_get_border(gtk_widget_get_style_context(drawn), gtk_widget_get_state_flags(drawn), &border);
+    gtk_style_context_get_padding(gtk_widget_get_style_context(box), gtk_widget_get_state_flags(box), &padding);
+    int whose = 0;
+    gtk_widget_get_preferred_height(GTK_WIDGET(g_object_get_data(G_OBJECT(drawn), WhoseKey)), nullptr, &whose);
+    const int above = border.top + padding.top + whose + gtk_box_get_spacing(GTK_BOX(box)) / 2;
+    constexpr int Margin = 12;  // from the page's other edges
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_width(drawn, &least, &natural);
+    place->width = std::max(least, std::min(natural, paneWidth - 2 * Margin));
+    gtk_widget_get_preferred_height_for_width(drawn, place->width, &least, &natural);
+    place->height = std::max(least, std::min(natural, above + paneHeight - Margin));
+    place->x = left + (paneWidth - place->width) / 2;
+    place->y = std::max(0, top - above);
+    return TRUE;
+}
+
+// Draws the page's `dialog` for the view in `pane` (its overlay), until the
+// user answers it or it goes with the page: across the page's top edge, in the
+// window's overlay where there is one (PlaceDialog), over a cover that dims the
+// whole page, which takes no input meanwhile. Enter answers OK, Escape cancels.
 void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dialog)
 {
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(pane)));
+    GtkWidget* cover = gtk_event_box_new();
+    gtk_widget_set_name(cover, "page-dialog-cover");
+    gtk_overlay_add_overlay(pane, cover);
+    gtk_widget_show(cover);
     GtkWidget* drawn = gtk_event_box_new();
     gtk_widget_set_name(drawn, "page-dialog");
+    SetPanePart(drawn, pane);
+    g_object_set_data(G_OBJECT(drawn), CoverKey, cover);
+    g_object_set_data(G_OBJECT(drawn), ViewKey, view);
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
     g_object_set_data(G_OBJECT(drawn), DialogsKey, &dialogs);
     g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &dialogs);
     g_signal_connect(drawn, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
     gtk_container_add(GTK_CONTAINER(drawn), box);
     // Whose dialog it is: the page's origin, which the page cannot choose.
-    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(pane))));
+    const char* uri = webkit_web_view_get_uri(view);
     g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
     g_autofree gchar* origin = parsed && g_uri_get_host(parsed)
         ? g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
@@ -140,13 +189,15 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_label_set_attributes(GTK_LABEL(from), bold);
     pango_attr_list_unref(bold);
     gtk_label_set_ellipsize(GTK_LABEL(from), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(GTK_LABEL(from), DialogTextChars);
+    g_object_set_data(G_OBJECT(drawn), WhoseKey, from);
     gtk_container_add(GTK_CONTAINER(box), from);
     // Before the page is left, the program's own words: a page's are not shown.
     const bool leaving = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
     GtkWidget* message = DialogLabel(leaving ? Messages::LeavePage.Paragraphs().c_str() : webkit_script_dialog_get_message(dialog));
     gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(message), PANGO_WRAP_WORD_CHAR);
-    gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
+    gtk_label_set_max_width_chars(GTK_LABEL(message), DialogTextChars);
     gtk_label_set_width_chars(GTK_LABEL(message), 30);
     // A message taller than the page's area scrolls; the rest of the dialog
     // keeps its size, so that its buttons stay in view.
@@ -179,7 +230,14 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     g_signal_connect(ok, "clicked", G_CALLBACK(OnDialogOkClicked), drawn);
     gtk_container_add(GTK_CONTAINER(buttons), ok);
     dialogs.drawn = drawn;
-    gtk_overlay_add_overlay(pane, drawn);
+    GtkOverlay* window = WindowOverlay(view);
+    if (window != pane)
+        g_signal_connect_object(window, "get-child-position", G_CALLBACK(PlaceDialog), drawn, G_CONNECT_DEFAULT);
+    else {
+        gtk_widget_set_halign(drawn, GTK_ALIGN_CENTER);
+        gtk_widget_set_valign(drawn, GTK_ALIGN_CENTER);
+    }
+    gtk_overlay_add_overlay(window, drawn);
     gtk_widget_show_all(drawn);
     // Taken only where the user's own input has put the focus in the page (OnSetFocus).
     gtk_widget_grab_focus(first ? first : ok);
@@ -214,10 +272,10 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
     if (g_object_get_data(G_OBJECT(view), ForUserKey))
         return;
     GtkWidget* now = gtk_window_get_focus(window);
-    GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));  // what is drawn over the page is in it, beside the view
-    GtkWidget* pane = overlay ? GTK_WIDGET(overlay) : view;
-    const auto inside = [pane](GtkWidget* widget) {
-        return widget && (widget == pane || gtk_widget_is_ancestor(widget, pane));
+    // What is drawn over the page is in its overlay, beside the view, or a part of it (PanePart).
+    GtkOverlay* overlay = PaneOverlay(WEBKIT_WEB_VIEW(view));
+    const auto inside = [overlay, view](GtkWidget* widget) {
+        return widget && (overlay ? InPane(widget, overlay) : widget == view || gtk_widget_is_ancestor(widget, view));
     };
     const bool intoPane = inside(next) && now && !inside(now);
     const bool backToPage = next == view && now && now != view && inside(now);

@@ -6,8 +6,12 @@
 
 // The dialogs a page shows in the pane. Part of the engine module.
 //
-// - A page's dialog (alert, confirmation, prompt) is drawn over the page, in
-//   the overlay the view sits in, one at a time, with the page's origin. A
+// - A page's dialog (alert, confirmation, prompt) is drawn one at a time, with
+//   the page's origin, over a cover that dims the page in the overlay the view
+//   sits in. It lies across the page's top edge, in the window's overlay
+//   (Form.h), so that the line that names the origin is drawn above the page's
+//   area, where no page can draw: a page can draw a look-alike only within its
+//   own area. A
 //   page shows three at most; further ones are answered unseen until the
 //   user's own press in the pane (a mouse button or a key), which lets the page
 //   show three more, or a new page. The user's own answer to a dialog (a key

@@ -11,6 +11,36 @@ inline GtkOverlay* PaneOverlay(WebKitWebView* view)
     return GTK_IS_OVERLAY(parent) ? GTK_OVERLAY(parent) : nullptr;
 }
 
+// The overlay over the whole window that `view` is in (the outermost one), where
+// what the pane draws beyond the page's area goes; the pane's own where the
+// window has none; null where the view is in none.
+inline GtkOverlay* WindowOverlay(WebKitWebView* view)
+{
+    GtkOverlay* found = PaneOverlay(view);
+    for (GtkWidget* up = found ? gtk_widget_get_parent(GTK_WIDGET(found)) : nullptr; up; up = gtk_widget_get_parent(up))
+        if (GTK_IS_OVERLAY(up))
+            found = GTK_OVERLAY(up);
+    return found;
+}
+
+// What the pane draws beyond the page's area belongs to its overlay `pane`:
+// `widget` is marked so (SetPanePart), and whether a widget is in the pane or
+// in such a part is asked here.
+constexpr char PanePartKey[] = "korvane-pane-part";
+
+inline void SetPanePart(GtkWidget* widget, GtkOverlay* pane)
+{
+    g_object_set_data(G_OBJECT(widget), PanePartKey, pane);
+}
+
+inline bool InPane(GtkWidget* widget, GtkOverlay* pane)
+{
+    for (; widget; widget = gtk_widget_get_parent(widget))
+        if (widget == GTK_WIDGET(pane) || g_object_get_data(G_OBJECT(widget), PanePartKey) == pane)
+            return true;
+    return false;
+}
+
 // A bar across the top of the page in `pane`, named `name`, that says what its
 // label (PaneBarLabel) holds; it takes none of the page's space.
 inline GtkWidget* NewPaneBar(GtkOverlay* pane, const char* name, GtkMessageType type)
