@@ -51,8 +51,8 @@ std::string ModulePath()
 }
 
 // Whether a library is preloaded into the program (LD_PRELOAD, or the
-// system's /etc/ld.so.preload).
-bool Preloaded()
+// system's /etc/ld.so.preload). Not asked under the address sanitizer.
+[[maybe_unused]] bool Preloaded()
 {
     const char* preload = g_getenv("LD_PRELOAD");
     if (preload && *preload)
