@@ -101,8 +101,11 @@ void OnDialogDestroyed(GtkWidget* drawn, PageDialogs* dialogs)
 {
     if (dialogs->drawn == drawn)
         dialogs->drawn = nullptr;
-    if (auto* cover = static_cast<GtkWidget*>(g_object_steal_data(G_OBJECT(drawn), CoverKey)))
+    // The cover is held until then: the window may destroy it first.
+    if (auto* cover = static_cast<GtkWidget*>(g_object_steal_data(G_OBJECT(drawn), CoverKey))) {
         gtk_widget_destroy(cover);
+        g_object_unref(cover);
+    }
     // Answered, then let go: closing answers the page but keeps the reference taken when it showed.
     if (auto* dialog = static_cast<WebKitScriptDialog*>(g_object_steal_data(G_OBJECT(drawn), DialogKey))) {
         // Closed by the program, not the user (the user's address, or the page
@@ -122,9 +125,10 @@ gboolean PlaceDialog(GtkOverlay* window, GtkWidget* widget, GdkRectangle* place,
 {
     if (widget != drawn)
         return FALSE;
-    auto* pane = GTK_WIDGET(g_object_get_data(G_OBJECT(drawn), PanePartKey));
+    auto* cover = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(drawn), CoverKey));
+    GtkWidget* pane = cover ? gtk_widget_get_parent(cover) : nullptr;  // none once the window destroys it
     int left = 0, top = 0;
-    if (!gtk_widget_translate_coordinates(pane, GTK_WIDGET(window), 0, 0, &left, &top))
+    if (!pane || !gtk_widget_translate_coordinates(pane, GTK_WIDGET(window), 0, 0, &left, &top))
         return FALSE;
     const int paneWidth = gtk_widget_get_allocated_width(pane), paneHeight = gtk_widget_get_allocated_height(pane);
     // Above the page: the dialog's edge, its padding and the line of whose it
@@ -162,7 +166,7 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     GtkWidget* drawn = gtk_event_box_new();
     gtk_widget_set_name(drawn, "page-dialog");
     SetPanePart(drawn, pane);
-    g_object_set_data(G_OBJECT(drawn), CoverKey, cover);
+    g_object_set_data_full(G_OBJECT(drawn), CoverKey, g_object_ref(cover), g_object_unref);
     g_object_set_data(G_OBJECT(drawn), ViewKey, view);
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
     g_object_set_data(G_OBJECT(drawn), DialogsKey, &dialogs);
