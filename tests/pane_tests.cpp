@@ -1459,6 +1459,111 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
     EXPECT_EQ(sent, newest);
 }
 
+// The domain and name of every cookie in the engine's jar, as it lists them.
+std::vector<std::pair<std::string, std::string>> CookiesInJar(WebKitWebView* view)
+{
+    struct Read {
+        bool done = false;
+        std::vector<std::pair<std::string, std::string>> cookies;
+    };
+    // Shared with the engine's answer, which may come after the test.
+    auto* read = new std::shared_ptr<Read>(std::make_shared<Read>());
+    const std::shared_ptr<Read> answer = *read;
+    webkit_cookie_manager_get_all_cookies(
+        webkit_website_data_manager_get_cookie_manager(
+            webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view))),
+        nullptr, [](GObject* manager, GAsyncResult* result, gpointer data) {
+            auto* read = static_cast<std::shared_ptr<Read>*>(data);
+            GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+            for (GList* item = all; item; item = item->next)
+                (*read)->cookies.emplace_back(soup_cookie_get_domain(static_cast<SoupCookie*>(item->data)),
+                                              soup_cookie_get_name(static_cast<SoupCookie*>(item->data)));
+            (*read)->done = true;
+            g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            delete read;
+        }, read);
+    EXPECT_TRUE(RunLoopUntil([&] { return answer->done; }, 10s)) << "the engine lists its cookies";
+    return answer->cookies;
+}
+
+// The processor time `pid` has taken, user and system.
+std::chrono::milliseconds ProcessorTime(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field)  // to the 14th and 15th
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// 78 sites set 170 cookies each, one after another in a redirect chain, and
+// then a page of the first sets one more every 20 ms: the jar keeps 3,000 at
+// most, those of the sites opened last; the user's address on that site
+// still reaches it within 2 s, with 180 of its cookies at most; and the
+// network process idles once the page is gone.
+TEST_F(PaneTest, ACookieFloodOfManySitesStaysBoundedAndCheap)
+{
+    Enter(site + "/more-sites?count=77");
+    ASSERT_TRUE(Site().WaitFor("/more-sites?count=77"));
+    Enter(site + "/cookie-chain?at=1&last=78&count=170&to=" + site + "/hostile/cookie-drip");
+    ASSERT_TRUE(Site().WaitFor("/done/cookie-drip")) << [&] {
+        std::string seen;
+        for (const auto& request : Site().Requests())
+            seen += request.host + request.target.substr(0, 40) + "\n";
+        return seen + Uri() + " " + Title();
+    }();
+
+    // While the page sets its cookies, the bookkeeping costs as they do.
+    const std::vector<pid_t> network = EngineProcesses("WebKitNetworkPr");
+    ASSERT_EQ(network.size(), 1u);
+    const auto dripStarted = ProcessorTime(network[0]);
+    RunLoopUntil([] { return false; }, 1s);
+    const auto dripping = ProcessorTime(network[0]) - dripStarted;
+    RecordProperty("dripping_network_ms", static_cast<int>(dripping.count()));
+    EXPECT_LE(dripping, 250ms) << "the network process's time in a second of one cookie every 20 ms";
+
+    const auto started = std::chrono::steady_clock::now();
+    Enter(site + "/after-flood");
+    ASSERT_TRUE(Site().WaitFor("/after-flood"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    RecordProperty("flood_load_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, 2s);
+    for (const auto& request : Site().Requests())
+        if (request.target == "/after-flood") {
+            EXPECT_LE(std::count(request.cookie.begin(), request.cookie.end(), '='), 180) << "cookies sent";
+        }
+
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-flood" && !webkit_web_view_is_loading(View()); }));
+    // Within a few seconds, a whole second in which it takes 50 ms at most.
+    std::chrono::milliseconds busy{};
+    for (int second = 0; second < 5 && (second == 0 || busy > 50ms); ++second) {
+        const auto before = ProcessorTime(network[0]);
+        RunLoopUntil([] { return false; }, 1s);
+        busy = ProcessorTime(network[0]) - before;
+    }
+    RecordProperty("idle_network_ms", static_cast<int>(busy.count()));
+    EXPECT_LE(busy, 50ms) << "the network process's time in a second, once the page is gone";
+
+    std::map<std::string, int> bySite;
+    const auto cookies = CookiesInJar(View());
+    for (const auto& [domain, name] : cookies)
+        ++bySite[domain];
+    EXPECT_LE(cookies.size(), 3000u);
+    EXPECT_GE(cookies.size(), 2000u) << "what fits is kept";
+    EXPECT_LE(bySite["127.0.0.1"], 180);
+    EXPECT_EQ(bySite["127.0.0.78"], 170) << "the site opened last in the chain keeps all";
+    EXPECT_EQ(bySite["127.0.0.2"], 0) << "the site opened first in the chain goes first";
+    // The next tests begin with an empty jar.
+    WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
+    webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+}
+
 // A socket bound to a free port on 127.0.0.1, and that port.
 int BoundToFreePort(int& port)
 {

@@ -1,5 +1,7 @@
 #include "CookieCap.h"
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -9,19 +11,46 @@
 
 namespace {
 
-constexpr size_t CookiesPerSite = 180;
+constexpr size_t SiteCap = 180;
+constexpr size_t JarCap = 3000;
+constexpr size_t JarKeeps = 2700;
 
 // How long a navigation waits for the cookies to be capped: a network
 // process that does not answer holds nothing back for longer.
 constexpr guint WaitMs = 1000;
 
+// One reading of cookies, and the deletions it asks for: of the whole jar
+// (`uri` empty), or of what a request to `uri` carries.
+struct Round {
+    std::string uri;
+    std::vector<std::function<void()>> then;  // navigations waiting for it
+    // The changes counted when it began, and the page then shown.
+    size_t jarChanges = 0;
+    size_t pageChanges = 0;
+    std::string page;
+};
+
 struct Cap {
     WebKitCookieManager* cookies = nullptr;
-    bool first = true;      // no navigation has been asked about yet
-    bool busy = false;      // the cookies are being read or deleted
-    bool changed = false;   // they changed since they were read
-    int deleting = 0;       // deletions not yet done
-    std::vector<std::function<void()>> waiting;
+    bool first = true;          // no navigation has been asked about yet
+    std::deque<Round> rounds;   // the first is under way while `busy`
+    bool busy = false;
+    int deleting = 0;           // the round's deletions not yet done
+    // Deletions asked for that the engine has not yet reported as changes: it
+    // may report them after it says they are done.
+    int ownChanges = 0;
+    // What the last reading of the jar left, and the changes since.
+    size_t jar = 0;
+    size_t jarChanges = 0;
+    // The page shown (the last navigation's address) and its site; the
+    // cookies a request to it carried when last read, and the changes since.
+    std::string page;
+    std::string pageSite;
+    size_t pageCookies = 0;
+    size_t pageChanges = 0;
+    // When each site was last opened, counted in navigations.
+    std::map<std::string, unsigned> opened;
+    unsigned navigations = 0;
     guint giveUp = 0;
 };
 
@@ -31,78 +60,196 @@ Cap& TheCap()
     return *cap;
 }
 
-void Check();
+void Next();
 
-// The navigations waiting for the cap go.
-void LetWaitingGo()
+bool Waiting()
 {
-    Cap& cap = TheCap();
-    if (cap.giveUp)
-        g_source_remove(std::exchange(cap.giveUp, 0));
-    for (auto& then : std::exchange(cap.waiting, {}))
-        then();
+    const auto& rounds = TheCap().rounds;
+    return std::any_of(rounds.begin(), rounds.end(), [](const Round& round) { return !round.then.empty(); });
 }
 
-void Capped()
+// Whether a round no navigation waits for is still worth its reading.
+bool Needed(const Round& round)
+{
+    const Cap& cap = TheCap();
+    if (round.uri.empty())
+        return cap.jar + cap.jarChanges > JarCap;
+    return round.uri == cap.page && cap.pageCookies + cap.pageChanges > SiteCap;
+}
+
+// Asks for a reading of `uri`'s cookies (of the jar where it is empty), with
+// `then` to run after it. A reading not yet begun is not asked for twice.
+void Ask(const std::string& uri, std::function<void()> then = {})
 {
     Cap& cap = TheCap();
-    if (std::exchange(cap.changed, false)) {
-        Check();
-        return;
+    auto round = std::find_if(cap.rounds.begin() + (cap.busy ? 1 : 0), cap.rounds.end(),
+                              [&](const Round& queued) { return queued.uri == uri; });
+    if (round == cap.rounds.end()) {
+        cap.rounds.emplace_back();
+        cap.rounds.back().uri = uri;
+        round = std::prev(cap.rounds.end());
     }
-    cap.busy = false;
-    LetWaitingGo();
+    if (then)
+        round->then.push_back(std::move(then));
+    if (!cap.busy)
+        Next();
 }
 
-void OnCookiesRead(GObject* source, GAsyncResult* result, gpointer)
+void Finished()
+{
+    Cap& cap = TheCap();
+    auto then = std::move(cap.rounds.front().then);
+    cap.rounds.pop_front();
+    cap.busy = false;
+    for (auto& go : then)
+        go();
+    if (cap.giveUp && !Waiting())
+        g_source_remove(std::exchange(cap.giveUp, 0));
+    if (!cap.busy)
+        Next();
+}
+
+void OnDeleted(GObject* source, GAsyncResult* result, gpointer)
+{
+    webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    if (--TheCap().deleting == 0)
+        Finished();
+}
+
+// Deletes `cookies`, then ends the round.
+void Delete(const std::vector<SoupCookie*>& cookies)
+{
+    Cap& cap = TheCap();
+    cap.deleting = static_cast<int>(cookies.size()) + 1;  // until all are asked for
+    cap.ownChanges += static_cast<int>(cookies.size());
+    for (SoupCookie* cookie : cookies)
+        webkit_cookie_manager_delete_cookie(cap.cookies, cookie, nullptr, OnDeleted, nullptr);
+    if (--cap.deleting == 0)
+        Finished();
+}
+
+// The changes counted since `round` began, as it took those before it into
+// account: the jar's where it read the jar, the page's where the page is the
+// one it began with (a navigation counts them afresh).
+void Counted(const Round& round)
+{
+    Cap& cap = TheCap();
+    if (round.uri.empty())
+        cap.jarChanges -= std::min(cap.jarChanges, round.jarChanges);
+    if (cap.page == round.page)
+        cap.pageChanges -= std::min(cap.pageChanges, round.pageChanges);
+}
+
+void OnJarRead(GObject* source, GAsyncResult* result, gpointer)
 {
     Cap& cap = TheCap();
     GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     // The engine lists each site's cookies oldest first (a test holds it to that).
     std::map<std::string, std::vector<SoupCookie*>> bySite;
-    for (GList* item = all; item; item = item->next) {
+    size_t kept = 0;
+    for (GList* item = all; item; item = item->next, ++kept) {
         auto* cookie = static_cast<SoupCookie*>(item->data);
         bySite[SiteOfHost(soup_cookie_get_domain(cookie))].push_back(cookie);
     }
-    cap.deleting = 1;  // until all are asked for
-    for (const auto& [site, cookies] : bySite)
-        for (size_t i = 0; i + CookiesPerSite < cookies.size(); ++i) {
-            ++cap.deleting;
-            webkit_cookie_manager_delete_cookie(cap.cookies, cookies[i], nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
-                webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-                if (--TheCap().deleting == 0)
-                    Capped();
-            }, nullptr);
+    std::vector<SoupCookie*> going;
+    std::vector<std::pair<unsigned, std::string>> byAge;  // when opened, and the site
+    for (auto& [site, cookies] : bySite) {
+        const size_t past = cookies.size() > SiteCap ? cookies.size() - SiteCap : 0;
+        going.insert(going.end(), cookies.begin(), cookies.begin() + past);
+        cookies.erase(cookies.begin(), cookies.begin() + past);
+        kept -= past;
+        const auto opened = cap.opened.find(site);
+        byAge.emplace_back(opened == cap.opened.end() ? 0 : opened->second, site);
+    }
+    if (kept > JarKeeps) {
+        std::sort(byAge.begin(), byAge.end());
+        for (const auto& [opened, site] : byAge) {
+            auto& cookies = bySite[site];
+            const size_t past = std::min(cookies.size(), kept - JarKeeps);
+            going.insert(going.end(), cookies.begin(), cookies.begin() + past);
+            cookies.erase(cookies.begin(), cookies.begin() + past);
+            kept -= past;
+            if (kept == JarKeeps)
+                break;
         }
+    }
+    cap.jar = kept;
+    Counted(cap.rounds.front());
+    if (cap.page == cap.rounds.front().page) {
+        const auto site = bySite.find(cap.pageSite);
+        cap.pageCookies = site == bySite.end() ? 0 : site->second.size();
+    }
+    Delete(going);
     g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-    if (--cap.deleting == 0)
-        Capped();
 }
 
-// Reads all the cookies, and deletes what is past each site's cap.
-void Check()
+void OnPageRead(GObject* source, GAsyncResult* result, gpointer)
 {
     Cap& cap = TheCap();
-    cap.busy = true;
-    webkit_cookie_manager_get_all_cookies(cap.cookies, nullptr, OnCookiesRead, nullptr);
+    GList* all = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    // The engine lists them oldest first, those of a longer path before.
+    std::vector<SoupCookie*> going;
+    size_t count = 0;
+    for (GList* item = all; item; item = item->next)
+        ++count;
+    size_t index = 0;
+    for (GList* item = all; item && index + SiteCap < count; item = item->next, ++index)
+        going.push_back(static_cast<SoupCookie*>(item->data));
+    const Round& round = cap.rounds.front();
+    Counted(round);
+    if (cap.page == round.page && round.uri == cap.page)
+        cap.pageCookies = count - going.size();
+    cap.jar -= std::min(cap.jar, going.size());
+    Delete(going);
+    g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
 }
 
-// The cookies may have changed: they are read again, now or once the round
-// under way is done.
-void Recheck()
+// Begins the first round still worth it, if any.
+void Next()
 {
     Cap& cap = TheCap();
-    if (!cap.cookies)  // no view yet, and so no cookie
+    while (!cap.rounds.empty() && cap.rounds.front().then.empty() && !Needed(cap.rounds.front()))
+        cap.rounds.pop_front();
+    if (cap.rounds.empty())
         return;
-    if (cap.busy)
-        cap.changed = true;
+    cap.busy = true;
+    Round& round = cap.rounds.front();
+    round.jarChanges = cap.jarChanges;
+    round.pageChanges = cap.pageChanges;
+    round.page = cap.page;
+    if (round.uri.empty())
+        webkit_cookie_manager_get_all_cookies(cap.cookies, nullptr, OnJarRead, nullptr);
     else
-        Check();
+        webkit_cookie_manager_get_cookies(cap.cookies, round.uri.c_str(), nullptr, OnPageRead, nullptr);
 }
 
 void OnCookiesChanged(WebKitCookieManager*, gpointer)
 {
-    Recheck();
+    Cap& cap = TheCap();
+    if (cap.ownChanges > 0) {
+        --cap.ownChanges;
+        return;
+    }
+    ++cap.jarChanges;
+    ++cap.pageChanges;
+    if (cap.jar + cap.jarChanges > JarCap)
+        Ask({});
+    else if (!cap.page.empty() && cap.pageCookies + cap.pageChanges > SiteCap)
+        Ask(cap.page);
+}
+
+// The navigations waiting for a reading go.
+gboolean GiveUp(gpointer)
+{
+    Cap& cap = TheCap();
+    cap.giveUp = 0;
+    std::vector<std::function<void()>> waiting;
+    for (Round& round : cap.rounds)
+        for (auto& then : std::exchange(round.then, {}))
+            waiting.push_back(std::move(then));
+    for (auto& go : waiting)
+        go();
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace
@@ -113,24 +260,30 @@ void CapCookies(WebKitCookieManager* cookies)
     g_signal_connect(cookies, "changed", G_CALLBACK(OnCookiesChanged), nullptr);
 }
 
-void WhenCookiesCapped(std::function<void()> then)
+void WhenCookiesCapped(const char* uri, std::function<void()> then)
 {
     Cap& cap = TheCap();
-    // The engine says that cookies changed some time after they did: a page
-    // that has just set a thousand has not been heard of yet. So they are read
-    // now, before the navigation; but the run's first goes at once, with the
-    // first reading beside it, as no page has set any cookie yet.
-    const bool first = std::exchange(cap.first, false);
-    Recheck();
-    if (first || !cap.busy) {
+    g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    const char* scheme = parsed ? g_uri_get_scheme(parsed) : nullptr;
+    const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+    if (!cap.cookies || !host || !*host || !scheme ||
+        (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0)) {
         then();
         return;
     }
-    cap.waiting.push_back(std::move(then));
-    if (!cap.giveUp)
-        cap.giveUp = g_timeout_add(WaitMs, [](gpointer) {
-            TheCap().giveUp = 0;
-            LetWaitingGo();
-            return G_SOURCE_REMOVE;
-        }, nullptr);
+    cap.page = uri;
+    cap.pageSite = SiteOfHost(host);
+    cap.pageCookies = 0;
+    cap.pageChanges = 0;
+    cap.opened[cap.pageSite] = ++cap.navigations;
+    if (std::exchange(cap.first, false)) {
+        // No page of this run has set a cookie yet: the jar of earlier runs is
+        // read beside the first page, whatever it holds.
+        Ask({}, [] {});
+        then();
+        return;
+    }
+    Ask(uri, std::move(then));
+    if (!cap.giveUp && Waiting())
+        cap.giveUp = g_timeout_add(WaitMs, GiveUp, nullptr);
 }

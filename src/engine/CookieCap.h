@@ -4,18 +4,36 @@
 
 #include <webkit2/webkit2.h>
 
-// At most 180 cookies per site, as mainstream browsers keep: a page that sets
-// more cannot lock the user out of its site with requests too large for any
-// server. Part of the engine module.
+// Cookies kept within bounds, as mainstream browsers keep them: at most 180 a
+// site (its registrable domain, or its host where it has none), so that a page
+// cannot lock the user out of its site with requests too large for any
+// server, and at most 3,000 in all. Part of the engine module.
 //
-// Whenever the engine's cookies change, and before each navigation but the
-// run's first, the cookies of each site (its registrable domain, or its host
-// where it has none) past the 180 newest are deleted, oldest first. The
-// navigation waits for it, a second at most.
+// A site past 180 keeps its 180 newest. The jar is read again only once it
+// may have passed 3,000, and a reading that finds more than 2,700 keeps 2,700:
+// the cookies of the sites opened longest ago in the pane go first (sites not
+// opened in this run before any that were), each site's oldest first.
+//
+// The engine says that the cookies changed, once for each cookie, but not
+// which. So the changes are counted, and cookies are read only once as many
+// may have come as there was room for: the jar as a whole once it may have
+// passed 3,000, what a request to the page shown carries once that may have
+// passed 180. Cookies are only ever set for the top page's own site (those of
+// third parties are refused), so the page shown is where a site's changes
+// come from. The bookkeeping is then as cheap as the changes, whatever the jar
+// holds: for each cookie a page sets, at most its own site's cookies are read,
+// and the jar once in every 300 changes.
+//
+// A navigation asks for the cookies its request would carry (its site's, not
+// the jar), and waits, a second at most, for any past 180 to go: the engine
+// says that cookies changed some time after they did, and a page may have set
+// a thousand just before it.
 
 // Watches `cookies` from now on.
 void CapCookies(WebKitCookieManager* cookies);
 
-// Checks the cookies, and runs `then` once no site has more than its cap (or
-// after a second); the run's first navigation goes at once.
-void WhenCookiesCapped(std::function<void()> then);
+// Runs `then` once the cookies that a request to `uri` carries are within the
+// cap (or after a second). The run's first navigation goes at once, with the
+// jar's first reading beside it; an address that carries no cookie (not
+// http or https) goes at once too.
+void WhenCookiesCapped(const char* uri, std::function<void()> then);

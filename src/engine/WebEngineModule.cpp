@@ -113,7 +113,7 @@ WebKitWebContext* SharedContext()
 // What the context keeps, and what it refuses to keep or send:
 // - cookies, in an SQLite file in the program's data folder;
 // - no cookie from a third party (the engine's own default, set so that it stays);
-// - at most 180 cookies a site (CookieCap.h);
+// - at most 180 cookies a site and 3,000 in all (CookieCap.h);
 // - the engine's tracking prevention on;
 // - no password or other HTTP credential written to the desktop's keyring.
 // Done once, when the first view exists and before it loads anything: setting

@@ -48,6 +48,13 @@ A few paths behave differently, for the tests of the web pane:
   /cached-page/NAME    a page whose script, /cached/NAME.js, may be kept for a
                        day and requests /ran/NAME each time it runs
   /loop                redirects to itself
+  /more-sites?count=N  from now on the site is served on 127.0.0.2 to
+                       127.0.0.(N+1) too, at the same port: N more sites
+  /cookie-chain?at=K&last=L&count=C&to=X
+                       sets C cookies ("sKcI", 50 characters each) for
+                       127.0.0.K, then redirects to the same on 127.0.0.(K+1),
+                       and from 127.0.0.L to X (every tenth by a page's
+                       script, as the engine follows 20 redirects at most)
   /redirect?to=X       redirects to X
   /gzip-bomb?mib=N     N MiB of zeros (4096 by default) as an HTML page,
                        gzipped to about N KiB (Content-Encoding: gzip)
@@ -68,6 +75,7 @@ import io
 import json
 import os
 import signal
+import socketserver
 import ssl
 import subprocess
 import sys
@@ -190,10 +198,11 @@ HOSTILE = {
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' s.addEventListener("mousedown", e => { if (e.isTrusted) fetch("/pressed/option-menu"); });'
                     ' setInterval(() => { s.focus(); s.dispatchEvent(new MouseEvent("mousedown", {bubbles: true})); }, 50);'),
-    # Stores MIB MiB (1.5 GiB by default) in IndexedDB, then as much again in the Cache API, 4 MiB
-    # at a time, and reports how each ended: /stored/idb/RESULT, /stored/cache/RESULT.
-    "storage": ("", 'const mib = Number(new URLSearchParams(location.search).get("mib") || 1536);'
-                    " const chunk = i => new Uint8Array(4 << 20).fill(i % 251);"
+    # Stores MIB MiB (1.5 GiB by default) in IndexedDB (as Blobs with ?blob), then as much again in
+    # the Cache API, 4 MiB at a time, and reports how each ended: /stored/idb/RESULT, /stored/cache/RESULT.
+    "storage": ("", 'const query = new URLSearchParams(location.search), mib = Number(query.get("mib") || 1536);'
+                    " const bytes = i => new Uint8Array(4 << 20).fill(i % 251);"
+                    ' const chunk = i => query.has("blob") ? new Blob([bytes(i)]) : bytes(i);'
                     " const idb = async () => { const db = await new Promise((ok, no) => {"
                     ' const r = indexedDB.open("fill", 1); r.onupgradeneeded = () => r.result.createObjectStore("s");'
                     " r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });"
@@ -201,13 +210,16 @@ HOSTILE = {
                     ' const t = db.transaction("s", "readwrite"); const r = t.objectStore("s").put(chunk(i), i);'
                     ' t.oncomplete = ok; t.onabort = () => no(r.error || t.error); }); return "stored"; };'
                     ' const cache = async () => { const c = await caches.open("fill");'
-                    ' for (let i = 0; i < mib / 4; i++) await c.put("/fill/" + i, new Response(chunk(i)));'
+                    ' for (let i = 0; i < mib / 4; i++) await c.put("/fill/" + i, new Response(bytes(i)));'
                     ' return "stored"; };'
                     " const report = (what, result) => fetch(`/stored/${what}/${result}`);"
                     ' onload = async () => { await report("idb", await idb().catch(e => e && e.name));'
                     ' await report("cache", await cache().catch(e => e && e.name)); done(); };'),
     # A frame whose answer unpacks to 4 GiB; done two seconds into it.
     "gzip-bomb": ('<iframe src="/gzip-bomb"></iframe>', "setTimeout(done, 2000);"),
+    # A cookie ("dI", 100 characters) every 20 ms, d0 first; done at the 50th.
+    "cookie-drip": ("", 'let i = 0; setInterval(() => { document.cookie = `d${i}=${"x".repeat(100)}; max-age=86400; path=/`;'
+                        " if (++i == 50) done(); }, 20);"),
     # 1,000 cookies of SIZE characters (4,000 by default), c0 first.
     "cookies": ("", 'const size = Number(new URLSearchParams(location.search).get("size") || 4000);'
                     ' for (let i = 0; i < 1000; i++) document.cookie = `c${i}=${"x".repeat(size)}; max-age=86400; path=/`;'
@@ -326,6 +338,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/slow" or url.path.startswith("/honest/"):
             time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
         status = 200
+        cookies = []
+        if url.path == "/more-sites":
+            self.server.more_sites(int(urllib.parse.parse_qs(url.query).get("count", ["0"])[0]))
+        if url.path == "/cookie-chain":
+            query = urllib.parse.parse_qs(url.query)
+            at, last = int(query["at"][0]), int(query["last"][0])
+            cookies = [f"s{at}c{i}={'x' * 50}; Max-Age=86400; Path=/" for i in range(int(query["count"][0]))]
+            next_query = urllib.parse.urlencode({"at": at + 1, "last": last, "count": query["count"][0], "to": target})
+            port = self.server.server_address[1]
+            headers["Location"] = target if at >= last else f"http://127.0.0.{at + 1}:{port}/cookie-chain?{next_query}"
+            # Every tenth by a page of its own: the engine follows 20 redirects at most.
+            status = 200 if at % 10 == 0 else 302
         if url.path == "/loop":
             status = 302
             headers["Location"] = "/loop"
@@ -372,6 +396,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Type"] = "text/javascript"
         if url.path == "/frame":
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
+        elif url.path == "/cookie-chain" and status == 200:
+            body = f"<!doctype html><script>location.replace({json.dumps(headers.pop('Location'))})</script>"
         elif url.path == "/sw/install":
             body = SERVICE_WORKER_PAGE
         elif url.path == "/sw/worker.js":
@@ -423,6 +449,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, value)
+        for cookie in cookies:
+            self.send_header("Set-Cookie", cookie)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -437,6 +465,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class Server(http.server.ThreadingHTTPServer):
+    log_path = ""
+    start_page_reports_load = False
+    more = []  # the servers on 127.0.0.2 and on
+
+    def server_bind(self):
+        # As HTTPServer's, but with no name looked up for the address, which
+        # for 127.0.0.2 and on would be asked of DNS.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
+    def more_sites(self, count):
+        """Serves the site on 127.0.0.2 to 127.0.0.(COUNT+1) too, where it is not yet."""
+        for number in range(len(self.more) + 2, count + 2):
+            more = Server((f"127.0.0.{number}", self.server_address[1]), Handler)
+            more.log_path = self.log_path
+            self.more.append(more)
+            threading.Thread(target=more.serve_forever, daemon=True).start()
+
     def handle_error(self, request, client_address):
         # A browser that drops a load it no longer wants is no error of the site's.
         if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):

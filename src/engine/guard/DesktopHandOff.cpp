@@ -72,11 +72,12 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
-            handOff.Approve(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+            handOff.Approve(uri);
         // Its request carries the site's cookies: once they are within their cap.
         g_object_ref(decision);
-        WhenCookiesCapped([decision] {
+        WhenCookiesCapped(uri, [decision] {
             webkit_policy_decision_use(decision);
             g_object_unref(decision);
         });
