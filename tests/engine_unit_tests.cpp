@@ -1,6 +1,6 @@
 // The engine module's rules that need no view: what a site is, which notice a
 // failed load gets, the notice page's filling, the zoom steps and the memory a
-// process holds.
+// process holds, the folder a site stores in.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,8 +18,36 @@
 #include "NoticePage.h"
 #include "PaneKeys.h"
 #include "Site.h"
+#include "StorageWatch.h"
 
 namespace {
+
+// The folder of the site that a written file belongs to, in each of the
+// engine's layouts, and none for what lies outside or above them.
+TEST(StorageWatch, AFileBelongsToItsSitesFolder)
+{
+    const std::string base = "/data/korvane", v1 = base + "/databases/indexeddb/v1", storage = base + "/storage";
+    const struct {
+        std::string path;
+        std::string site;
+    } cases[] = {
+        {v1 + "/http_example.com_0/ABC/7.blob", v1 + "/http_example.com_0"},
+        {v1 + "/http_example.com_0/IndexedDB.sqlite3", v1 + "/http_example.com_0"},
+        {v1 + "/http_example.com_0", v1 + "/http_example.com_0"},
+        {storage + "/TOP/ORIGIN/IndexedDB/ABC/1.blob", storage + "/TOP/ORIGIN"},
+        {storage + "/TOP/ORIGIN", storage + "/TOP/ORIGIN"},
+        {storage + "/TOP", ""},
+        {storage + "/salt", ""},
+        {storage, ""},
+        {v1, ""},
+        {v1 + "/", ""},
+        {base + "/cookies.sqlite", ""},
+        {base + "/storagex/TOP/ORIGIN", ""},
+        {"/elsewhere/storage/TOP/ORIGIN", ""},
+    };
+    for (const auto& [path, site] : cases)
+        EXPECT_EQ(SiteFolder(base, path), site) << path;
+}
 
 TEST(Site, IsTheRegistrableDomainOrTheHostItself)
 {

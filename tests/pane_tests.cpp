@@ -1398,9 +1398,12 @@ TEST_F(PaneTest, WhatGrowsByGigabytesIsEndedNearTheLimit)
     }
 }
 
-// A site stores no more than its share: IndexedDB and the Cache API fail in
-// the page with the web platform's own error, and the program's folders grow
-// by no more than the share.
+// A site stores no more than its share. Stored as typed arrays, IndexedDB and
+// the Cache API fail in the page with the web platform's own error; as Blobs
+// in IndexedDB, which the engine does not count, the page is ended once its
+// site's folder has grown past the share, and the pane shows its notice. Either
+// way, the program's folders grow by about the share: no more, but for what the
+// page had on its way when it was ended (a chunk of its 4 MiB or two).
 TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
 {
     const auto folderMiB = [] {
@@ -1414,23 +1417,47 @@ TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
         }
         return static_cast<long>(bytes >> 20);
     };
-    const long before = folderMiB();
-    const int tried = TEST_SITE_STORAGE_MIB * 3 / 2;
-    Enter(site + "/hostile/storage?mib=" + std::to_string(tried));
-    const auto reported = [&] {
-        std::string said;
-        for (const auto& request : Site().Requests())
-            if (request.target.rfind("/stored/", 0) == 0)
-                said += request.target + " ";
-        return said;
+    const struct {
+        const char* stored;
+        const char* query;
+        bool ended;
+    } cases[] = {
+        {"typed arrays", "", false},
+        {"Blobs", "blob&", true},
     };
-    ASSERT_TRUE(RunLoopUntil([&] { return reported().find("/stored/cache/") != std::string::npos; }, 120s))
-        << "the page went on: " << reported();
-    EXPECT_EQ(reported(), "/stored/idb/QuotaExceededError /stored/cache/QuotaExceededError ");
-    const long grown = folderMiB() - before;
-    RecordProperty("storage_grown_mib", static_cast<int>(grown));
-    EXPECT_LE(grown, TEST_SITE_STORAGE_MIB * 11 / 10) << "tried " << tried << " MiB";
-    EXPECT_GT(grown, TEST_SITE_STORAGE_MIB / 2) << "what fits is stored";
+    const int tried = TEST_SITE_STORAGE_MIB * 3 / 2;
+    for (const auto& storing : cases) {
+        SCOPED_TRACE(storing.stored);
+        // Each case on a site of its own, with nothing stored yet.
+        const std::string origin = (storing.ended ? "http://localhost:" : "http://127.0.0.1:") + std::to_string(TEST_PORT);
+        const long before = folderMiB();
+        CapturedStderr said;
+        const size_t seen = Site().Requests().size();
+        const auto reported = [&] {
+            std::string what;
+            const auto requests = Site().Requests();
+            for (size_t i = seen; i < requests.size(); ++i)
+                if (requests[i].target.rfind("/stored/", 0) == 0)
+                    what += requests[i].target + " ";
+            return what;
+        };
+        Enter(origin + "/hostile/storage?" + storing.query + "mib=" + std::to_string(tried));
+        if (storing.ended) {
+            EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 120s)) << "the pane shows the notice";
+            EXPECT_EQ(reported(), "") << "the page stored no more";
+        } else {
+            ASSERT_TRUE(RunLoopUntil([&] { return reported().find("/stored/cache/") != std::string::npos; }, 120s))
+                << "the page went on: " << reported();
+            EXPECT_EQ(reported(), "/stored/idb/QuotaExceededError /stored/cache/QuotaExceededError ");
+        }
+        const long grown = folderMiB() - before;
+        RecordProperty(std::string("storage_grown_mib_") + (storing.ended ? "blobs" : "arrays"), static_cast<int>(grown));
+        EXPECT_LE(grown, TEST_SITE_STORAGE_MIB * 11 / 10 + (storing.ended ? 8 : 0)) << "tried " << tried << " MiB";
+        EXPECT_GT(grown, TEST_SITE_STORAGE_MIB / 2) << "what fits is stored";
+        const std::string lines = said.Take();
+        EXPECT_EQ(lines.find("past its share of " + std::to_string(TEST_SITE_STORAGE_MIB) + " MiB") != std::string::npos,
+                  storing.ended) << lines;
+    }
 }
 
 // A site keeps its 180 newest cookies: after a page has set 1,000, the next

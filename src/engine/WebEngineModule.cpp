@@ -12,6 +12,7 @@
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
+#include "StorageWatch.h"
 #include "PaneView.h"
 #include "StartSteps.h"
 
@@ -103,6 +104,11 @@ WebKitWebContext* SharedContext()
         g_object_unref(storage);
         StartStep("context made");
         WatchEngineMemory();
+        // Off the first page's way: it may have many folders to find.
+        g_idle_add_full(G_PRIORITY_LOW, [](gpointer data) {
+            WatchSiteStorage(*static_cast<std::string*>(data));
+            return G_SOURCE_REMOVE;
+        }, new std::string(data), [](gpointer data) { delete static_cast<std::string*>(data); });
 
         g_signal_connect(shared, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
         return shared;

@@ -1,0 +1,167 @@
+#include "StorageWatch.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include <gio/gio.h>
+
+#include "EngineLimits.h"
+#include "MemoryWatch.h"
+
+namespace {
+
+// The folders, under the base data folder, where the engine keeps what sites
+// store, and how deep below each a site's own folder lies.
+struct Kept {
+    const char* folder;
+    int depth;
+};
+constexpr Kept KeptBySites[] = {{"databases/indexeddb/v1", 1}, {"storage", 2}};
+
+// How often a file being written is reported at most: a page that writes a
+// gigabyte into one file is measured a few times a second meanwhile.
+constexpr int ReportIntervalMs = 100;
+
+struct Watch {
+    std::string base;
+    std::map<std::string, GFileMonitor*> monitors;  // by folder, for the program's life
+    std::map<std::string, std::uintmax_t> sizes;     // of each site's folder, as last measured
+    gint64 endedAt = 0;                              // when the pages were last ended
+};
+
+Watch& TheWatch()
+{
+    static Watch* const watch = new Watch;
+    return *watch;
+}
+
+void Follow(const std::string& folder);
+
+// Ends the engine's web content processes: the page shown has stored past a share.
+void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, const char* whose)
+{
+    // What the ended page had on its way is still written for a moment after:
+    // the process then shows the pane's notice, and is not ended for it.
+    Watch& watch = TheWatch();
+    if (watch.endedAt && g_get_monotonic_time() - watch.endedAt < G_USEC_PER_SEC)
+        return;
+    watch.endedAt = g_get_monotonic_time();
+    for (const EngineProcess& process : EngineProcesses())
+        if (process.web)
+            ProcessHandle(process.pid).Kill();
+    g_printerr("%s: ended the engine's web content processes: the site kept in %s stored %ju MiB, past %s share of %u MiB\n",
+               g_get_prgname(), site.c_str(), (bytes + (1 << 20) - 1) >> 20, whose, shareMiB);
+}
+
+// A file under the site's `folder` has been written: it is measured, and the
+// pages ended where it has grown past the site's share, or all sites' past
+// theirs.
+void Measure(const std::string& folder)
+{
+    Watch& watch = TheWatch();
+    const std::uintmax_t bytes = FolderBytes(folder);
+    std::uintmax_t& known = watch.sizes[folder];
+    const bool grew = bytes > known;
+    known = bytes;
+    if (!grew)
+        return;
+    // The engine's own files hold a little more than what it counts against
+    // a share (a site stopped at 64 MiB left 65 MiB of files): room for that.
+    const std::uintmax_t share = (std::uintmax_t(SiteStorageMiB) << 20) * 21 / 20,
+                         all = (std::uintmax_t(AllSitesStorageMiB) << 20) * 21 / 20;
+    std::uintmax_t total = 0;
+    for (const auto& [site, size] : watch.sizes)
+        total += size;
+    if (bytes > share)
+        EndPages(folder, bytes, SiteStorageMiB, "its");
+    else if (total > all)
+        EndPages(folder, total, AllSitesStorageMiB, "all sites'");
+}
+
+void OnChanged(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event, gpointer)
+{
+    if (event != G_FILE_MONITOR_EVENT_CHANGED && event != G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT &&
+        event != G_FILE_MONITOR_EVENT_CREATED && event != G_FILE_MONITOR_EVENT_MOVED_IN)
+        return;
+    g_autofree gchar* path = g_file_get_path(file);
+    if (!path)
+        return;
+    if (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_MOVED_IN) {
+        if (g_file_test(path, G_FILE_TEST_IS_DIR) && !g_file_test(path, G_FILE_TEST_IS_SYMLINK))
+            Follow(path);
+    }
+    const std::string site = SiteFolder(TheWatch().base, path);
+    if (!site.empty())
+        Measure(site);
+}
+
+// Watches `folder` and every folder under it, as they are and as they come.
+void Follow(const std::string& folder)
+{
+    Watch& watch = TheWatch();
+    if (watch.monitors.count(folder))
+        return;
+    g_autoptr(GFile) file = g_file_new_for_path(folder.c_str());
+    GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    if (!monitor)
+        return;
+    g_file_monitor_set_rate_limit(monitor, ReportIntervalMs);
+    g_signal_connect(monitor, "changed", G_CALLBACK(OnChanged), nullptr);
+    watch.monitors.emplace(folder, monitor);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        if (entry.is_directory(failed) && !entry.is_symlink(failed))
+            Follow(entry.path());
+    const std::string site = SiteFolder(watch.base, folder);
+    if (!site.empty() && !watch.sizes.count(site))
+        watch.sizes[site] = FolderBytes(site);
+}
+
+} // namespace
+
+std::string SiteFolder(const std::string& base, const std::string& path)
+{
+    for (const Kept& kept : KeptBySites) {
+        const std::string root = base + "/" + kept.folder;
+        if (path.compare(0, root.size() + 1, root + "/") != 0)
+            continue;
+        // The first `depth` names after the root.
+        std::string::size_type end = root.size();
+        for (int level = 0; level < kept.depth; ++level) {
+            if (end == std::string::npos || end + 1 >= path.size())
+                return {};
+            end = path.find('/', end + 1);
+        }
+        return path.substr(0, end);
+    }
+    return {};
+}
+
+std::uintmax_t FolderBytes(const std::string& folder)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code failed, gone;  // a file may go while it is counted
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, failed);
+         !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
+        if (entry->is_regular_file(gone)) {
+            const std::uintmax_t size = entry->file_size(gone);
+            if (!gone)
+                bytes += size;
+        }
+    return bytes;
+}
+
+void WatchSiteStorage(const std::string& base)
+{
+    Watch& watch = TheWatch();
+    if (!watch.base.empty())
+        return;
+    watch.base = base;
+    for (const Kept& kept : KeptBySites) {
+        // Made now if need be, so that the first site's folder is seen as it comes.
+        const std::string folder = base + "/" + kept.folder;
+        g_mkdir_with_parents(folder.c_str(), 0700);
+        Follow(folder);
+    }
+}

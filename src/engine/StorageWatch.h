@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What each site stores, held to its share from the program's side. Part of
+// the engine module.
+//
+// The engine holds a site's IndexedDB, Cache API and local storage to
+// SiteStorageMiB (EngineLimits.h), but does not count the Blobs a page keeps
+// in IndexedDB, which it writes to files of their own: a page could store
+// gigabytes that way. So the program watches the folders where the engine
+// keeps what sites store (through the desktop's file notifications, which cost
+// nothing while nothing is written), and measures a site's folder whenever a
+// file in it is written. Where a site's folder has grown past its share (and
+// a twentieth more, for the engine's own bookkeeping in its files), the
+// engine's web content processes are ended (the pane's view is the only one,
+// and the page shown the only one that can write), which leaves the pane's
+// notice, as a crash does; one line on standard error says why. What was
+// stored stays: the site's pages may still read it, but one that stores more
+// is ended again.
+
+// The folder of the site that `path` (under `base`, the engine's base data
+// folder) belongs to, or "" for a path outside what sites store: the engine's
+// IndexedDB folder keeps each site's databases in a folder of its own
+// (databases/indexeddb/v1/ORIGIN), its storage folder in two levels (storage/
+// TOP-ORIGIN/ORIGIN).
+std::string SiteFolder(const std::string& base, const std::string& path);
+
+// The bytes the files under `folder` hold, at any depth.
+std::uintmax_t FolderBytes(const std::string& folder);
+
+// Starts the watch of what sites store under `base`, for the program's life;
+// later calls do nothing.
+void WatchSiteStorage(const std::string& base);
