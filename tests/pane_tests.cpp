@@ -1538,7 +1538,8 @@ TEST_F(PaneTest, ACookieFloodOfManySitesStaysBoundedAndCheap)
     Enter(site + "/more-sites?count=77");
     ASSERT_TRUE(Site().WaitFor("/more-sites?count=77"));
     Enter(site + "/cookie-chain?at=1&last=78&count=170&to=" + site + "/hostile/cookie-drip");
-    ASSERT_TRUE(Site().WaitFor("/done/cookie-drip")) << [&] {
+    // 78 sites, each with a new page process: under the sanitizers, some 25 s.
+    ASSERT_TRUE(RunLoopUntil([&] { return Site().Count("/done/cookie-drip") > 0; }, 90s)) << [&] {
         std::string seen;
         for (const auto& request : Site().Requests())
             seen += request.host + request.target.substr(0, 40) + "\n";
