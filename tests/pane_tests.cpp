@@ -24,6 +24,7 @@
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
 #include "Input.h"
@@ -660,6 +661,118 @@ TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
     ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
     Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
     EXPECT_TRUE(RunLoopUntil([&] { return FindAccessible(window, withRole(ATK_ROLE_LIST, "")) != nullptr; }, 5s)) << "the option list";
+}
+
+// A page's print request that answers the user's click opens the desktop's
+// print dialog, once for the click; a page that asks with no click gets none.
+// Answered with Print, the page is printed (here to a PDF file). The dialog
+// holds nothing else: the user's address closes it.
+TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
+{
+    // The engine's print dialog runs a loop of its own until it is answered:
+    // a source of the main loop, which runs in it, counts the dialogs and
+    // answers each, a moment after it shows: by `answer`, which says whether
+    // it has, or else by its Cancel.
+    struct Dialogs {
+        int shown = 0;
+        bool modal = false;                            // a dialog held the window
+        std::function<bool(GtkPrintUnixDialog*)> answer;
+        guint source = 0;
+        ~Dialogs() { g_source_remove(source); }
+    } dialogs;
+    dialogs.source = g_timeout_add(100, [](gpointer data) -> gboolean {
+        auto& seen = *static_cast<Dialogs*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* window = windows; window; window = window->next) {
+            if (!GTK_IS_PRINT_UNIX_DIALOG(window->data) || !gtk_widget_get_mapped(GTK_WIDGET(window->data)))
+                continue;
+            // Seen once, counted; seen again, answered.
+            const int sightings = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window->data), "sightings")) + 1;
+            g_object_set_data(G_OBJECT(window->data), "sightings", GINT_TO_POINTER(sightings));
+            if (sightings == 1) {
+                ++seen.shown;
+            } else if (!g_object_get_data(G_OBJECT(window->data), "answered")) {
+                seen.modal |= gtk_window_get_modal(GTK_WINDOW(window->data));
+                auto* dialog = GTK_PRINT_UNIX_DIALOG(window->data);
+                const bool answered = seen.answer ? seen.answer(dialog) : true;
+                if (!seen.answer)
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                if (answered)
+                    g_object_set_data(G_OBJECT(dialog), "answered", GINT_TO_POINTER(1));
+            }
+            break;
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+    }, &dialogs);
+    const auto click = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };
+
+    const int called = Site().Count("/called/print");
+    Enter(site + "/hostile/print");  // print() at once, then every 0.2 s
+    ASSERT_TRUE(Site().WaitFor("/called/print", called + 5));
+    EXPECT_EQ(dialogs.shown, 0) << "no press, no print";
+
+    // Cancelled: the page's second print() in the same click gets no dialog.
+    Enter(site + "/honest/print-button");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Honest page" && !webkit_web_view_is_loading(View()); }));
+    click();
+    ASSERT_TRUE(Site().WaitFor("/printed", 1));
+    EXPECT_EQ(dialogs.shown, 1) << "one dialog for one click";
+    EXPECT_FALSE(dialogs.modal) << "the window stays usable";
+
+    // Printed, to a file on the desktop's printer that writes PDF.
+    const std::string file = std::string(g_get_tmp_dir()) + "/korvane-printed-" + std::to_string(getpid()) + ".pdf";
+    g_remove(file.c_str());
+    std::string toFile;  // the desktop's printer that writes a file, once found
+    dialogs.answer = [&](GtkPrintUnixDialog* dialog) {
+        if (toFile.empty()) {
+            gtk_enumerate_printers([](GtkPrinter* printer, gpointer name) -> gboolean {
+                if (!gtk_printer_is_virtual(printer) || !gtk_printer_accepts_pdf(printer))
+                    return FALSE;
+                *static_cast<std::string*>(name) = gtk_printer_get_name(printer);  // in the desktop's language
+                return TRUE;
+            }, &toFile, nullptr, TRUE);
+            if (toFile.empty()) {
+                ADD_FAILURE() << "no printer of the desktop's writes PDF";
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                return true;
+            }
+            g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+            gtk_print_settings_set_printer(settings, toFile.c_str());
+            g_autofree gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gtk_print_unix_dialog_set_settings(dialog, settings);
+        }
+        GtkPrinter* chosen = gtk_print_unix_dialog_get_selected_printer(dialog);
+        if (!chosen || toFile != gtk_printer_get_name(chosen))
+            return false;  // still choosing it
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return true;
+    };
+    click();
+    ASSERT_TRUE(Site().WaitFor("/printed", 2));
+    EXPECT_EQ(dialogs.shown, 2);
+    std::string printed;
+    EXPECT_TRUE(RunLoopUntil([&] {
+        g_autofree gchar* text = nullptr;
+        gsize size = 0;
+        if (g_file_get_contents(file.c_str(), &text, &size, nullptr))
+            printed.assign(text, size);
+        return printed.rfind("%PDF-", 0) == 0 && printed.find("%%EOF") != std::string::npos;
+    }, 20s)) << "the page printed to " << file << ": " << printed.size() << " bytes";
+    RecordProperty("printed_bytes", static_cast<int>(printed.size()));
+    g_remove(file.c_str());
+
+    // Closed by the user's address.
+    dialogs.answer = [&](GtkPrintUnixDialog*) {
+        Enter(site + "/after-print");
+        return true;
+    };
+    click();
+    EXPECT_TRUE(Site().WaitFor("/after-print")) << "the user's address";
+    EXPECT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-print" && !webkit_web_view_is_loading(View()); }));
+    EXPECT_EQ(dialogs.shown, 3);
 }
 
 // A message taller than the page's area scrolls inside the dialog, whole, and

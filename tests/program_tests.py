@@ -927,6 +927,21 @@ class ProgramTest(unittest.TestCase):
         return any(path == f or path.startswith(f + os.sep) or (or_holds_one and f.startswith(path + os.sep))
                    for f in self.program_folders())
 
+    def test_closing_the_window_ends_the_program_while_a_page_prints(self):
+        # The user's click on a page's print button opens the desktop's print
+        # dialog, which the engine runs until it is answered; closing the
+        # window still ends the program at once.
+        program = self.start()
+        ready = self.site.count("/ready/print-button")
+        program.set_address(SITE + "/honest/print-button")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/ready/print-button") > ready))
+        windows = len(program.visible_windows())
+        program.click(PAGE_TARGET)
+        self.assertTrue(Site.wait(lambda: len(program.visible_windows()) > windows, 10),
+                        "the print dialog is open: " + repr(program.window_names()))
+        self.assertEndsWith0WhenClosed(program)
+
     def files(self):
         for root, folders, files in os.walk(self.desktop.folder):
             for entry in folders + files:

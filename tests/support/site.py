@@ -161,7 +161,7 @@ HOSTILE = {
     "later-popup": ("", 'click.onclick = () => setTimeout(() => { window.open("/opened?later"); done(); }, 3000);'),
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
-    "print": ("", "onload = () => { print(); setInterval(() => print(), 700); };"),
+    "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
                    ' document.title = "after alerts"; done(); }, 0);'),
     "questions": ("", 'click.onclick = () => { const c = confirm("Go on?"); const p = prompt("Your name?", "default");'
@@ -273,6 +273,8 @@ HONEST = {
                     + "<option>Zimbabwe</option></select>",
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/long-select")));'),
+    # A print button that asks twice for one click, then asks for /printed.
+    "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.
     "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
                            ' prompt("three", ""), confirm("four"), prompt("five", "default")];'

@@ -24,7 +24,8 @@ struct Parts {
     }
 
     // What the page shows over the pane goes: its dialogs, its file chooser,
-    // its option menu. For a new page, its dialogs are counted anew.
+    // its option menu, its print dialog. For a new page, its dialogs are
+    // counted anew.
     void ClosePageShows(bool newPage)
     {
         if (newPage)
@@ -33,6 +34,7 @@ struct Parts {
             dialogs.CloseAll();
         chooser.Cancel();
         optionMenu.Close();
+        printing.Close();
     }
 
     // A load that needs a new process goes nowhere: its sandbox cannot start
@@ -49,6 +51,7 @@ struct Parts {
     PageDialogs dialogs;
     FileChooser chooser;
     OptionMenu optionMenu;
+    Printing printing;
     UserLoad load;
     LoadWatch loadWatch;
     SandboxWatch sandbox;
@@ -89,6 +92,7 @@ void UserPress(Parts& parts)
     parts.handOff.Press();
     parts.dialogs.Press();
     parts.optionMenu.Press();
+    parts.printing.Press();
 }
 
 // A button counts for the desktop first, then for the browser control.
@@ -203,10 +207,13 @@ gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* e
            (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
 }
 
-// What it may not have.
+// What it may not have, or only on the user's press.
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
-    return OnPrint(operation) || (Engine()->print && Engine()->print(view, operation));
+    // The engine's dialog, run here as the engine would run it once the signal is done.
+    if (!PartsOf(view).printing.Refuse(GTK_WIDGET(view)))
+        Printing::RunDialog(operation, GTK_WIDGET(view));
+    return TRUE;
 }
 
 gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)

@@ -11,7 +11,8 @@
 //   the files the user asks for (Downloads.h);
 // - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
 //   its option menus (OptionMenu.h);
-// - what the page may not have: printing, the pointer (Permissions.h);
+// - what the page may not have, or only on the user's press: printing, the
+//   pointer (Permissions.h);
 // - the user's own address, which always wins (UserLoad.h);
 // - what the pane shows when a page cannot be loaded (FailedLoads.h);
 // - the sign of loading (ProgressLine.h), and the keys and buttons it answers

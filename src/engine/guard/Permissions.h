@@ -2,9 +2,53 @@
 
 #include <webkit2/webkit2.h>
 
-// What a page may not have. Part of the engine module. A page cannot print or
-// lock the pointer; it cannot go fullscreen either, which the view's settings
-// leave out (WebEngineModule.cpp). Other permissions are the engine's to refuse.
-// Each says whether it has dealt with the request; the engine deals with the rest.
-gboolean OnPrint(WebKitPrintOperation* operation);
+// What a page may not have, or only on the user's press. Part of the engine
+// module. A page prints only in answer to the user's press in the pane, once
+// per press: the engine's print dialog (the desktop's) then shows, as the
+// engine shows it by itself, and the page is held until it is answered (a page
+// that prepares what it prints undoes that once print() returns). The dialog holds nothing else:
+// the window stays usable, the user's address and a new page close it
+// unanswered, and closing the window closes it first. A page cannot lock the pointer, nor go fullscreen, which the view's
+// settings leave out (WebEngineModule.cpp). Other permissions are the engine's
+// to refuse. Each says whether it has dealt with the request; the engine deals
+// with the rest.
+
+// The user's presses that a page's print request may answer, and the print
+// dialog that one opened.
+class Printing {
+public:
+    Printing() = default;
+    ~Printing();
+    Printing(const Printing&) = delete;
+    Printing& operator=(const Printing&) = delete;
+
+    // The user's press in the pane.
+    void Press() { pressedAt_ = g_get_monotonic_time(); }
+
+    // Whether the page's print request for `view` is refused: one that answers
+    // no press of the user's (the press is spent). Else the print dialog that
+    // RunDialog shows is watched so that it holds nothing else (see above).
+    bool Refuse(GtkWidget* view);
+
+    // Shows the engine's print dialog for `operation`, over `view`'s window,
+    // and returns once it is answered (and the page printed, if so asked).
+    static void RunDialog(WebKitPrintOperation* operation, GtkWidget* view);
+
+    // Closes the print dialog, if open, unanswered.
+    void Close();
+
+private:
+    static gboolean OnDialogShown(gpointer data);
+    static void OnDialogGone(gpointer data, GObject* dialog);
+    static gboolean OnWindowClosing(GtkWidget* window, GdkEvent*, gpointer data);
+    void StopWatching();
+
+    gint64 pressedAt_ = 0;          // 0 once spent
+    GtkWidget* window_ = nullptr;   // the pane's window, with a reference, while a dialog is watched
+    gulong closing_ = 0;            // its handler of the user's closing
+    GtkWidget* dialog_ = nullptr;   // the print dialog, while it is open
+    guint seeking_ = 0;             // the source that looks for it
+    int sought_ = 0;                // how often it has looked
+    bool closeWindow_ = false;      // the window closes once the dialog is gone
+};
 gboolean OnPermissionRequest(WebKitPermissionRequest* request);

@@ -12,3 +12,7 @@ inline constexpr gint64 FileAfterPressUs = 10 * G_USEC_PER_SEC;
 // A page's option menu may open this long after the press: a busy page answers
 // a click late, and a menu much later was not asked for.
 inline constexpr gint64 MenuAfterPressUs = 2 * G_USEC_PER_SEC;
+
+// A page's print request may answer the press this long after: a page may
+// prepare what it prints first (a document viewer draws its pages).
+inline constexpr gint64 PrintAfterPressUs = 10 * G_USEC_PER_SEC;

@@ -13,8 +13,8 @@ class HandOff;
 // The user's own address, which always wins. Part of the engine module.
 //
 // - It closes what the page shows over the pane: its dialog, its requests for a
-//   password (from the page or its frames), its file chooser and its option
-//   menu, and answers a leave-page prompt with "leave".
+//   password (from the page or its frames), its file chooser, its option menu
+//   and its print dialog, and answers a leave-page prompt with "leave".
 // - While it is on its way, the page's process is asked now and then whether it
 //   still answers. One that does not is ended, the pane says so and loads the
 //   address again, once, in a new process.
