@@ -10,8 +10,12 @@ build=${KORVANE_BUILD_DIR:-build}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -DBUILD_TESTING=ON ${KORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
-# Each test that needs a display starts a virtual one of its own.
+# Each test that needs a display starts a virtual one of its own. The window
+# tests and the program's, each with a site of its own, run side by side where
+# there are cores enough for both.
+jobs=1
+if [ "$(nproc)" -ge 4 ]; then jobs=2; fi
 status=0
-ctest --test-dir "$build" --output-on-failure || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
 scripts/skipped.sh "$build"
 exit $status

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -47,6 +48,29 @@ TEST(StorageWatch, AFileBelongsToItsSitesFolder)
     };
     for (const auto& [path, site] : cases)
         EXPECT_EQ(SiteFolder(base, path), site) << path;
+}
+
+// What a site's folder holds: its files at any depth, but not SQLite's
+// journals, whose content the engine counts once it is in the database.
+TEST(StorageWatch, ASiteHoldsItsFilesButNotTheirJournals)
+{
+    g_autofree gchar* folder = g_dir_make_tmp("korvane-site-XXXXXX", nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string site = folder;
+    g_mkdir(site.c_str(), 0700);
+    g_mkdir((site + "/db").c_str(), 0700);
+    const std::pair<const char*, size_t> files[] = {
+        {"/db/IndexedDB.sqlite3", 1000}, {"/db/1.blob", 300}, {"/top", 20},
+        {"/db/IndexedDB.sqlite3-wal", 5000}, {"/db/IndexedDB.sqlite3-shm", 700}, {"/db/other-journal", 90},
+    };
+    for (const auto& [name, size] : files)
+        ASSERT_TRUE(g_file_set_contents((site + name).c_str(), std::string(size, 'x').c_str(), size, nullptr));
+    EXPECT_EQ(FolderBytes(site), 1320u);
+    EXPECT_EQ(FolderBytes(site + "/none"), 0u);
+    for (const auto& [name, size] : files)
+        g_remove((site + name).c_str());
+    g_rmdir((site + "/db").c_str());
+    g_rmdir(folder);
 }
 
 TEST(Site, IsTheRegistrableDomainOrTheHostItself)

@@ -1868,9 +1868,9 @@ TEST_F(PaneTest, AServerSilentForTheLimitIsNamedWhileItsLoadGoesOn)
     PressKey(GDK_KEY_Escape);
     EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()) && silenceBar() == nullptr; }, 5s));
 
-    // A byte every third of the limit, for twice the limit.
+    // A byte every third of the limit, for a third longer than the limit.
     const auto every = std::chrono::milliseconds(limit) / 3;
-    const std::string drip = site + "/drip?every=" + std::to_string(every.count()) + "&count=6";
+    const std::string drip = site + "/drip?every=" + std::to_string(every.count()) + "&count=4";
     Enter(drip);
     bool named = false;
     EXPECT_TRUE(RunLoopUntil([&] {

@@ -9,7 +9,9 @@
 // cannot lock the user out of its site with requests too large for any
 // server, and at most 3,000 in all. Part of the engine module.
 //
-// A site past 180 keeps its 180 newest. The jar is read again only once it
+// A site past 180 keeps its 180 newest (but where a request carries cookies
+// of several paths: the engine lists those of longer paths first, and says
+// nothing of when they came, so they go first). The jar is read again only once it
 // may have passed 3,000, and a reading that finds more than 2,700 keeps 2,700:
 // the cookies of the sites opened longest ago in the pane go first (sites not
 // opened in this run before any that were), each site's oldest first.

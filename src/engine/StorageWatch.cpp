@@ -38,6 +38,17 @@ Watch& TheWatch()
 
 void Follow(const std::string& folder);
 
+// Whether `name` is one of SQLite's journals, which hold what is on its way
+// into a database: a page that writes 4 MiB at a time keeps several MiB
+// there for a moment, and the engine counts it once it is in the database.
+bool Journal(const std::string& name)
+{
+    for (const char* end : {"-wal", "-shm", "-journal"})
+        if (g_str_has_suffix(name.c_str(), end))
+            return true;
+    return false;
+}
+
 // Ends the engine's web content processes: the page shown has stored past a share.
 void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, const char* whose)
 {
@@ -144,7 +155,7 @@ std::uintmax_t FolderBytes(const std::string& folder)
     std::error_code failed, gone;  // a file may go while it is counted
     for (auto entry = std::filesystem::recursive_directory_iterator(folder, failed);
          !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
-        if (entry->is_regular_file(gone)) {
+        if (entry->is_regular_file(gone) && !Journal(entry->path().filename().string())) {
             const std::uintmax_t size = entry->file_size(gone);
             if (!gone)
                 bytes += size;

@@ -27,7 +27,8 @@
 // TOP-ORIGIN/ORIGIN).
 std::string SiteFolder(const std::string& base, const std::string& path);
 
-// The bytes the files under `folder` hold, at any depth.
+// The bytes the files under `folder` hold, at any depth, but for SQLite's
+// journals (its -wal, -shm and -journal files).
 std::uintmax_t FolderBytes(const std::string& folder);
 
 // Starts the watch of what sites store under `base`, for the program's life;
