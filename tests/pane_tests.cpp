@@ -664,7 +664,8 @@ TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
 }
 
 // A page's print request that answers the user's click opens the desktop's
-// print dialog, once for the click; a page that asks with no click gets none.
+// print dialog, once for the click; a page that asks with no click gets none,
+// even just after a click on the page before.
 // Answered with Print, the page is printed (here to a PDF file). The dialog
 // holds nothing else: the user's address closes it.
 TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
@@ -707,10 +708,14 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
     }, &dialogs);
     const auto click = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };
 
+    // A press on the page before is not the new page's.
+    Enter(site + "/keys/before-print");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "before-print" && !webkit_web_view_is_loading(View()); }));
+    click();
     const int called = Site().Count("/called/print");
     Enter(site + "/hostile/print");  // print() at once, then every 0.2 s
     ASSERT_TRUE(Site().WaitFor("/called/print", called + 5));
-    EXPECT_EQ(dialogs.shown, 0) << "no press, no print";
+    EXPECT_EQ(dialogs.shown, 0) << "no press on the page, no print";
 
     // Cancelled: the page's second print() in the same click gets no dialog.
     Enter(site + "/honest/print-button");

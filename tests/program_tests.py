@@ -818,7 +818,7 @@ class ProgramTest(unittest.TestCase):
             ("popups", True, [f"{SITE}/opened?popup=0"], None),  # 100 window.open on one click
             ("later-popup", True, [], None),             # window.open 3 s after the click
             ("download-link", True, [], None),           # saved as report.html
-            ("print", False, [], None),                  # print() at once and every 0.7 s
+            ("print", False, [], None),                  # print() at once and every 0.2 s
             ("alerts", False, [], None),                 # 300 alerts
             ("endless-alerts", False, [], None),
             ("busy", False, [], None),                   # while (true) {}

@@ -25,13 +25,15 @@ struct Parts {
 
     // What the page shows over the pane goes: its dialogs, its file chooser,
     // its option menu, its print dialog. For a new page, its dialogs are
-    // counted anew.
+    // counted anew, and a press on the page before lets it print nothing.
     void ClosePageShows(bool newPage)
     {
-        if (newPage)
+        if (newPage) {
             dialogs.NewPage();
-        else
+            printing.NewPage();
+        } else {
             dialogs.CloseAll();
+        }
         chooser.Cancel();
         optionMenu.Close();
         printing.Close();

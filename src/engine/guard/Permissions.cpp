@@ -14,6 +14,19 @@ namespace {
 constexpr guint SeekEveryMs = 50;
 constexpr int SeekTimes = 100;
 
+// GTK's overlay scrollbars fade out on a timer, which the print dialog's
+// teardown can start anew on a scrolled window that is then freed: a second
+// later the timer reads freed memory (seen under the address sanitizer, right
+// after a dialog was answered). The dialog's scrolled windows get classic
+// scrollbars, which keep no timer.
+void ClassicScrollbars(GtkWidget* widget, gpointer)
+{
+    if (GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), ClassicScrollbars, nullptr);
+}
+
 } // namespace
 
 Printing::~Printing()
@@ -72,6 +85,7 @@ gboolean Printing::OnDialogShown(gpointer data)
     printing.seeking_ = 0;
     g_object_weak_ref(G_OBJECT(printing.dialog_), OnDialogGone, data);
     gtk_window_set_modal(GTK_WINDOW(printing.dialog_), FALSE);  // the window stays the user's
+    ClassicScrollbars(printing.dialog_, nullptr);
     if (printing.closeWindow_)
         printing.Close();
     return G_SOURCE_REMOVE;

@@ -25,6 +25,9 @@ public:
     // The user's press in the pane.
     void Press() { pressedAt_ = g_get_monotonic_time(); }
 
+    // A new page has come: a press on the one before is not its.
+    void NewPage() { pressedAt_ = 0; }
+
     // Whether the page's print request for `view` is refused: one that answers
     // no press of the user's (the press is spent). Else the print dialog that
     // RunDialog shows is watched so that it holds nothing else (see above).
