@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 #include <glib/gstdio.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "CutOff.h"
+#include "EngineLimits.h"
 #include "FailedLoads.h"
 #include "MemoryWatch.h"
 #include "NoticePage.h"
@@ -71,6 +73,70 @@ TEST(StorageWatch, ASiteHoldsItsFilesButNotTheirJournals)
         g_remove((site + name).c_str());
     g_rmdir((site + "/db").c_str());
     g_rmdir(folder);
+}
+
+// What the watch says on standard error (g_printerr), gathered.
+std::string& Said()
+{
+    static std::string said;
+    return said;
+}
+
+// Runs the main loop until `done`, ten seconds at most; whether it came.
+bool LoopUntil(const std::function<bool()>& done)
+{
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
+    return done();
+}
+
+// The watch ends the pages when a site's folder grows past its share, or all
+// sites' past theirs; a site whose folder has gone counts no more.
+TEST(StorageWatch, EndsThePagesPastAShareAndForgetsWhatHasGone)
+{
+    g_autofree gchar* base = g_dir_make_tmp("korvane-storage-XXXXXX", nullptr);
+    ASSERT_NE(base, nullptr);
+    const std::string storage = std::string(base) + "/storage";
+    const std::uintmax_t mib = 1 << 20, share = SiteStorageMiB * mib;
+    g_set_printerr_handler([](const gchar* text) { Said() += text; });
+    WatchSiteStorage(base);
+    // A site's folder with a file of `bytes` (sparse: its length counts).
+    const auto store = [&](const std::string& site, std::uintmax_t bytes) {
+        g_mkdir_with_parents((storage + "/top/" + site + "/IndexedDB").c_str(), 0700);
+        const std::string file = storage + "/top/" + site + "/IndexedDB/1.blob";
+        ASSERT_TRUE(g_file_set_contents(file.c_str(), "", 0, nullptr));
+        ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(bytes)), 0);
+    };
+    const auto clear = [&](const std::string& site) {
+        const std::string folder = storage + "/top/" + site;
+        g_remove((folder + "/IndexedDB/1.blob").c_str());
+        g_rmdir((folder + "/IndexedDB").c_str());
+        g_rmdir(folder.c_str());
+    };
+    const auto count = [](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = Said().find(text); at != std::string::npos; at = Said().find(text, at + 1))
+            ++found;
+        return found;
+    };
+    // Five sites with most of their share each: all sites' is passed at the fifth.
+    for (const char* site : {"a", "b", "c", "d", "e"})
+        store(site, share * 9 / 10);
+    ASSERT_TRUE(LoopUntil([&] { return count("past all sites' share") == 1; })) << Said();
+    // Four of them are cleared; a sixth stores as much, then a seventh past its own share.
+    for (const char* site : {"a", "b", "c", "d"})
+        clear(site);
+    store("f", share * 9 / 10);
+    store("g", share * 2);
+    EXPECT_TRUE(LoopUntil([&] { return count("past its share") == 1; })) << Said();
+    EXPECT_NE(Said().find("/storage/top/g stored " + std::to_string(2 * SiteStorageMiB) + " MiB, past its share of " +
+                          std::to_string(SiteStorageMiB) + " MiB"), std::string::npos) << Said();
+    EXPECT_EQ(count("past all sites' share"), 1u) << "what was cleared still counted: " << Said();
+    g_set_printerr_handler(nullptr);
+    for (const char* site : {"e", "f", "g"})
+        clear(site);
+    g_rmdir((storage + "/top").c_str());
 }
 
 TEST(Site, IsTheRegistrableDomainOrTheHostItself)

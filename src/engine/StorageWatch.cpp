@@ -27,7 +27,8 @@ struct Watch {
     std::string base;
     std::map<std::string, GFileMonitor*> monitors;  // by folder, for the program's life
     std::map<std::string, std::uintmax_t> sizes;     // of each site's folder, as last measured
-    gint64 endedAt = 0;                              // when the pages were last ended
+    std::string ended;                               // the site the pages were last ended for
+    gint64 endedAt = 0;                              // and when
 };
 
 Watch& TheWatch()
@@ -36,7 +37,7 @@ Watch& TheWatch()
     return *watch;
 }
 
-void Follow(const std::string& folder);
+void Follow(const std::string& folder, bool atStart);
 
 // Whether `name` is one of SQLite's journals, which hold what is on its way
 // into a database: a page that writes 4 MiB at a time keeps several MiB
@@ -52,11 +53,13 @@ bool Journal(const std::string& name)
 // Ends the engine's web content processes: the page shown has stored past a share.
 void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, const char* whose)
 {
-    // What the ended page had on its way is still written for a moment after:
-    // the process then shows the pane's notice, and is not ended for it.
+    // What the ended page had on its way is still written to its site's
+    // folder for a moment after: the process then shows the pane's notice,
+    // and is not ended for it.
     Watch& watch = TheWatch();
-    if (watch.endedAt && g_get_monotonic_time() - watch.endedAt < G_USEC_PER_SEC)
+    if (site == watch.ended && g_get_monotonic_time() - watch.endedAt < G_USEC_PER_SEC)
         return;
+    watch.ended = site;
     watch.endedAt = g_get_monotonic_time();
     for (const EngineProcess& process : EngineProcesses())
         if (process.web)
@@ -90,25 +93,75 @@ void Measure(const std::string& folder)
         EndPages(folder, total, AllSitesStorageMiB, "all sites'");
 }
 
-void OnChanged(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event, gpointer)
+// `path` has gone (a site's data cleared, or evicted by the engine): what
+// was known of it and of what lay under it goes too.
+void Forget(const std::string& path)
 {
-    if (event != G_FILE_MONITOR_EVENT_CHANGED && event != G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT &&
-        event != G_FILE_MONITOR_EVENT_CREATED && event != G_FILE_MONITOR_EVENT_MOVED_IN)
-        return;
-    g_autofree gchar* path = g_file_get_path(file);
-    if (!path)
-        return;
-    if (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_MOVED_IN) {
-        if (g_file_test(path, G_FILE_TEST_IS_DIR) && !g_file_test(path, G_FILE_TEST_IS_SYMLINK))
-            Follow(path);
-    }
+    Watch& watch = TheWatch();
+    const auto under = [&](const std::string& known) {
+        return known == path || known.compare(0, path.size() + 1, path + "/") == 0;
+    };
+    for (auto monitor = watch.monitors.begin(); monitor != watch.monitors.end();)
+        if (under(monitor->first)) {
+            // Let go of once its signal, which may be the one that said so, is done.
+            g_file_monitor_cancel(monitor->second);
+            g_idle_add([](gpointer gone) {
+                g_object_unref(gone);
+                return G_SOURCE_REMOVE;
+            }, monitor->second);
+            monitor = watch.monitors.erase(monitor);
+        } else {
+            ++monitor;
+        }
+    for (auto site = watch.sizes.begin(); site != watch.sizes.end();)
+        site = under(site->first) ? watch.sizes.erase(site) : std::next(site);
+}
+
+// `path` has come, or been written: a folder is followed, and the site it
+// lies in measured again.
+void Arrived(const std::string& path)
+{
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
+        Follow(path, false);
     const std::string site = SiteFolder(TheWatch().base, path);
-    if (!site.empty())
+    if (!site.empty() && g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
         Measure(site);
 }
 
+void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer)
+{
+    g_autofree gchar* path = g_file_get_path(file);
+    g_autofree gchar* renamed = other ? g_file_get_path(other) : nullptr;
+    if (!path)
+        return;
+    switch (event) {
+    case G_FILE_MONITOR_EVENT_CHANGED:
+    case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+    case G_FILE_MONITOR_EVENT_CREATED:
+    case G_FILE_MONITOR_EVENT_MOVED_IN:
+        Arrived(path);
+        break;
+    case G_FILE_MONITOR_EVENT_DELETED:
+    case G_FILE_MONITOR_EVENT_MOVED_OUT:
+        Forget(path);
+        Arrived(path);  // the site it lay in, measured without it
+        break;
+    case G_FILE_MONITOR_EVENT_RENAMED:
+        Forget(path);
+        Arrived(path);
+        if (renamed)
+            Arrived(renamed);
+        break;
+    default:
+        break;
+    }
+}
+
 // Watches `folder` and every folder under it, as they are and as they come.
-void Follow(const std::string& folder)
+// What a site's folder found `atStart` holds was stored in earlier runs: it is
+// known, but its growth from there is what counts. One found later is new,
+// and measured as such: a page may have filled it before it was seen.
+void Follow(const std::string& folder, bool atStart)
 {
     Watch& watch = TheWatch();
     if (watch.monitors.count(folder))
@@ -123,10 +176,14 @@ void Follow(const std::string& folder)
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
         if (entry.is_directory(failed) && !entry.is_symlink(failed))
-            Follow(entry.path());
+            Follow(entry.path(), atStart);
     const std::string site = SiteFolder(watch.base, folder);
-    if (!site.empty() && !watch.sizes.count(site))
+    if (site.empty() || watch.sizes.count(site))
+        return;
+    if (atStart)
         watch.sizes[site] = FolderBytes(site);
+    else
+        Measure(site);
 }
 
 } // namespace
@@ -173,6 +230,6 @@ void WatchSiteStorage(const std::string& base)
         // Made now if need be, so that the first site's folder is seen as it comes.
         const std::string folder = base + "/" + kept.folder;
         g_mkdir_with_parents(folder.c_str(), 0700);
-        Follow(folder);
+        Follow(folder, true);
     }
 }

@@ -18,7 +18,8 @@
 // and the page shown the only one that can write), which leaves the pane's
 // notice, as a crash does; one line on standard error says why. What was
 // stored stays: the site's pages may still read it, but one that stores more
-// is ended again.
+// is ended again. A site's folder that goes (its data cleared, or evicted by
+// the engine) counts no more.
 
 // The folder of the site that `path` (under `base`, the engine's base data
 // folder) belongs to, or "" for a path outside what sites store: the engine's
