@@ -1646,6 +1646,27 @@ std::chrono::milliseconds ProcessorTime(pid_t pid)
     return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
+// Whether the engine still says when its cookies change: it stops once its
+// network process has been replaced (ended past its memory limit by an earlier
+// test, say), and what the cookie cap does is then measured in a process of
+// its own (window_tests_cookie_flood).
+bool CookieChangesReported(WebKitWebView* view)
+{
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view)));
+    bool changed = false;
+    const gulong handler = g_signal_connect(cookies, "changed", G_CALLBACK(+[](WebKitCookieManager*, bool* seen) {
+        *seen = true;
+    }), &changed);
+    SoupCookie* probe = soup_cookie_new("probe", "1", "127.0.0.1", "/", 60);
+    webkit_cookie_manager_add_cookie(cookies, probe, nullptr, nullptr, nullptr);
+    RunLoopUntil([&] { return changed; }, 5s);
+    g_signal_handler_disconnect(cookies, handler);
+    webkit_cookie_manager_delete_cookie(cookies, probe, nullptr, nullptr, nullptr);
+    soup_cookie_free(probe);
+    return changed;
+}
+
 // 78 sites set 170 cookies each, one after another in a redirect chain, and
 // then a page of the first sets one more every 20 ms: the jar keeps 3,000 at
 // most, those of the sites opened last; the user's address on that site
@@ -1653,6 +1674,9 @@ std::chrono::milliseconds ProcessorTime(pid_t pid)
 // network process idles once the page is gone.
 TEST_F(PaneTest, ACookieFloodOfManySitesStaysBoundedAndCheap)
 {
+    if (!CookieChangesReported(View()))
+        GTEST_SKIP() << "the engine no longer says when cookies change in this process, whose network process an "
+                        "earlier test had ended; window_tests_cookie_flood runs this in a process of its own";
     Enter(site + "/more-sites?count=77");
     ASSERT_TRUE(Site().WaitFor("/more-sites?count=77"));
     Enter(site + "/cookie-chain?at=1&last=78&count=170&to=" + site + "/hostile/cookie-drip");

@@ -26,6 +26,11 @@
 // holds: for each cookie a page sets, at most its own site's cookies are read,
 // and the jar once in every 300 changes.
 //
+// The engine stops saying that cookies changed once its network process has
+// been replaced (ended past its memory limit, or crashed): from then on, only
+// each navigation's own check holds what its request carries to 180, and the
+// jar is not read again in that run.
+//
 // A navigation asks for the cookies its request would carry (its site's, not
 // the jar), and waits, a second at most, for any past 180 to go: the engine
 // says that cookies changed some time after they did, and a page may have set
