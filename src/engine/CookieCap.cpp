@@ -146,8 +146,8 @@ void OnJarRead(GObject* source, GAsyncResult* result, gpointer)
     GList* all = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     // The engine lists each site's cookies oldest first (a test holds it to that).
     std::map<std::string, std::vector<SoupCookie*>> bySite;
-    size_t kept = 0;
-    for (GList* item = all; item; item = item->next, ++kept) {
+    size_t kept = g_list_length(all);
+    for (GList* item = all; item; item = item->next) {
         auto* cookie = static_cast<SoupCookie*>(item->data);
         bySite[SiteOfHost(soup_cookie_get_domain(cookie))].push_back(cookie);
     }
@@ -189,11 +189,8 @@ void OnPageRead(GObject* source, GAsyncResult* result, gpointer)
     GList* all = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     // The engine lists them oldest first, those of a longer path before.
     std::vector<SoupCookie*> going;
-    size_t count = 0;
-    for (GList* item = all; item; item = item->next)
-        ++count;
-    size_t index = 0;
-    for (GList* item = all; item && index + SiteCap < count; item = item->next, ++index)
+    const size_t count = g_list_length(all);
+    for (GList* item = all; item && going.size() + SiteCap < count; item = item->next)
         going.push_back(static_cast<SoupCookie*>(item->data));
     const Round& round = cap.rounds.front();
     Counted(round);
