@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <mutex>
 
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
@@ -75,19 +76,22 @@ TEST(StorageWatch, ASiteHoldsItsFilesButNotTheirJournals)
     g_rmdir(folder);
 }
 
-// What the watch says on standard error (g_printerr), gathered.
-std::string& Said()
+// What the watch says on standard error (g_printerr) from its thread, gathered.
+std::mutex saidLock;
+std::string said;
+
+std::string Said()
 {
-    static std::string said;
+    const std::lock_guard<std::mutex> held(saidLock);
     return said;
 }
 
-// Runs the main loop until `done`, ten seconds at most; whether it came.
-bool LoopUntil(const std::function<bool()>& done)
+// Waits until `done`, ten seconds at most; whether it came.
+bool WaitUntil(const std::function<bool()>& done)
 {
     const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
     while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
+        g_usleep(1000);
     return done();
 }
 
@@ -99,7 +103,10 @@ TEST(StorageWatch, EndsThePagesPastAShareAndForgetsWhatHasGone)
     ASSERT_NE(base, nullptr);
     const std::string storage = std::string(base) + "/storage";
     const std::uintmax_t mib = 1 << 20, share = SiteStorageMiB * mib;
-    g_set_printerr_handler([](const gchar* text) { Said() += text; });
+    g_set_printerr_handler([](const gchar* text) {
+        const std::lock_guard<std::mutex> held(saidLock);
+        said += text;
+    });
     WatchSiteStorage(base);
     // A site's folder with a file of `bytes` (sparse: its length counts).
     const auto store = [&](const std::string& site, std::uintmax_t bytes) {
@@ -115,21 +122,22 @@ TEST(StorageWatch, EndsThePagesPastAShareAndForgetsWhatHasGone)
         g_rmdir(folder.c_str());
     };
     const auto count = [](const std::string& text) {
+        const std::string all = Said();
         size_t found = 0;
-        for (size_t at = Said().find(text); at != std::string::npos; at = Said().find(text, at + 1))
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
             ++found;
         return found;
     };
     // Five sites with most of their share each: all sites' is passed at the fifth.
     for (const char* site : {"a", "b", "c", "d", "e"})
         store(site, share * 9 / 10);
-    ASSERT_TRUE(LoopUntil([&] { return count("past all sites' share") == 1; })) << Said();
+    ASSERT_TRUE(WaitUntil([&] { return count("past all sites' share") == 1; })) << Said();
     // Four of them are cleared; a sixth stores as much, then a seventh past its own share.
     for (const char* site : {"a", "b", "c", "d"})
         clear(site);
     store("f", share * 9 / 10);
     store("g", share * 2);
-    EXPECT_TRUE(LoopUntil([&] { return count("past its share") == 1; })) << Said();
+    EXPECT_TRUE(WaitUntil([&] { return count("past its share") == 1; })) << Said();
     EXPECT_NE(Said().find("/storage/top/g stored " + std::to_string(2 * SiteStorageMiB) + " MiB, past its share of " +
                           std::to_string(SiteStorageMiB) + " MiB"), std::string::npos) << Said();
     EXPECT_EQ(count("past all sites' share"), 1u) << "what was cleared still counted: " << Said();

@@ -1,8 +1,11 @@
 #include "StorageWatch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include <gio/gio.h>
 
@@ -23,10 +26,22 @@ constexpr Kept KeptBySites[] = {{"databases/indexeddb/v1", 1}, {"storage", 2}};
 // gigabyte into one file is measured a few times a second meanwhile.
 constexpr int ReportIntervalMs = 100;
 
+// While many files are written, the desktop's notifications come in batches,
+// a tenth of a second apart: a page that stores a few hundred MiB a second
+// would be a batch's worth past its share before it was seen. So a site past
+// half its share that grows is measured every PollMs as well, until it has
+// not grown for StillMs (more than a batch's interval); never more often
+// than keeps the watch's thread below a fifth of a processor.
+constexpr gint64 PollMs = 10, StillMs = 250;
+
 struct Watch {
     std::string base;
+    GMainContext* context = nullptr;                 // the watch's thread's
     std::map<std::string, GFileMonitor*> monitors;  // by folder, for the program's life
     std::map<std::string, std::uintmax_t> sizes;     // of each site's folder, as last measured
+    std::set<std::string> written;                   // the sites written since they were measured
+    std::map<std::string, gint64> growing;           // the sites near their share, by when they last grew
+    bool due = false;                                // whether a measure is on its way
     std::string ended;                               // the site the pages were last ended for
     gint64 endedAt = 0;                              // and when
 };
@@ -35,6 +50,15 @@ Watch& TheWatch()
 {
     static Watch* const watch = new Watch;
     return *watch;
+}
+
+// Runs `run` on the watch's thread after `delayMs`.
+void Later(gint64 delayMs, GSourceFunc run, gpointer data)
+{
+    GSource* source = g_timeout_source_new(static_cast<guint>(delayMs));
+    g_source_set_callback(source, run, data, nullptr);
+    g_source_attach(source, TheWatch().context);
+    g_source_unref(source);
 }
 
 void Follow(const std::string& folder, bool atStart);
@@ -68,9 +92,8 @@ void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, 
                g_get_prgname(), site.c_str(), (bytes + (1 << 20) - 1) >> 20, whose, shareMiB);
 }
 
-// A file under the site's `folder` has been written: it is measured, and the
-// pages ended where it has grown past the site's share, or all sites' past
-// theirs.
+// Measures the site's `folder`, and ends the pages where it has grown past
+// the site's share, or all sites' past theirs.
 void Measure(const std::string& folder)
 {
     Watch& watch = TheWatch();
@@ -80,6 +103,8 @@ void Measure(const std::string& folder)
     known = bytes;
     if (!grew)
         return;
+    if (bytes > (std::uintmax_t(SiteStorageMiB) << 20) / 2)
+        watch.growing[folder] = g_get_monotonic_time();
     // The engine's own files hold a little more than what it counts against
     // a share (a site stopped at 64 MiB left 65 MiB of files): room for that.
     const std::uintmax_t share = (std::uintmax_t(SiteStorageMiB) << 20) * 21 / 20,
@@ -105,7 +130,7 @@ void Forget(const std::string& path)
         if (under(monitor->first)) {
             // Let go of once its signal, which may be the one that said so, is done.
             g_file_monitor_cancel(monitor->second);
-            g_idle_add([](gpointer gone) {
+            Later(0, [](gpointer gone) {
                 g_object_unref(gone);
                 return G_SOURCE_REMOVE;
             }, monitor->second);
@@ -113,8 +138,43 @@ void Forget(const std::string& path)
         } else {
             ++monitor;
         }
-    for (auto site = watch.sizes.begin(); site != watch.sizes.end();)
-        site = under(site->first) ? watch.sizes.erase(site) : std::next(site);
+    std::erase_if(watch.sizes, [&](const auto& site) { return under(site.first); });
+    std::erase_if(watch.growing, [&](const auto& site) { return under(site.first); });
+    std::erase_if(watch.written, under);
+}
+
+// Measures the sites written since they were last measured, once for all
+// that the desktop said of them at a time, and those near their share that
+// still grow.
+gboolean MeasureWritten(gpointer)
+{
+    Watch& watch = TheWatch();
+    watch.due = false;
+    const gint64 start = g_get_monotonic_time();
+    for (const auto& site : watch.growing)
+        watch.written.insert(site.first);
+    for (const std::string& site : std::exchange(watch.written, {}))
+        if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
+            Measure(site);
+    const gint64 now = g_get_monotonic_time(), cost = now - start;
+    std::erase_if(watch.growing, [&](const auto& site) { return now - site.second > StillMs * 1000; });
+    if (!watch.growing.empty()) {
+        watch.due = true;
+        Later(std::max(PollMs, cost * 4 / 1000), MeasureWritten, nullptr);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The site's `folder` has been written: it is measured as soon as the
+// desktop has said all it has to say now.
+void Written(const std::string& folder)
+{
+    Watch& watch = TheWatch();
+    watch.written.insert(folder);
+    if (!watch.due) {
+        watch.due = true;
+        Later(0, MeasureWritten, nullptr);
+    }
 }
 
 // `path` has come, or been written: a folder is followed, and the site it
@@ -124,8 +184,8 @@ void Arrived(const std::string& path)
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
         Follow(path, false);
     const std::string site = SiteFolder(TheWatch().base, path);
-    if (!site.empty() && g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
-        Measure(site);
+    if (!site.empty())
+        Written(site);
 }
 
 void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer)
@@ -183,7 +243,7 @@ void Follow(const std::string& folder, bool atStart)
     if (atStart)
         watch.sizes[site] = FolderBytes(site);
     else
-        Measure(site);
+        Written(site);
 }
 
 } // namespace
@@ -226,10 +286,21 @@ void WatchSiteStorage(const std::string& base)
     if (!watch.base.empty())
         return;
     watch.base = base;
+    // The folders are followed from here, so that what is written once this
+    // returns is seen; the desktop's notifications come to the watch's
+    // context, which its thread runs from then on, alone.
+    watch.context = g_main_context_new();
+    g_main_context_push_thread_default(watch.context);
     for (const Kept& kept : KeptBySites) {
         // Made now if need be, so that the first site's folder is seen as it comes.
         const std::string folder = base + "/" + kept.folder;
         g_mkdir_with_parents(folder.c_str(), 0700);
         Follow(folder, true);
     }
+    g_main_context_pop_thread_default(watch.context);
+    g_thread_unref(g_thread_new("storage-watch", [](gpointer context) -> gpointer {
+        g_main_context_push_thread_default(static_cast<GMainContext*>(context));
+        g_main_loop_run(g_main_loop_new(static_cast<GMainContext*>(context), FALSE));
+        return nullptr;
+    }, watch.context));
 }

@@ -12,14 +12,15 @@
 // gigabytes that way. So the program watches the folders where the engine
 // keeps what sites store (through the desktop's file notifications, which cost
 // nothing while nothing is written), and measures a site's folder whenever a
-// file in it is written. Where a site's folder has grown past its share (and
-// a twentieth more, for the engine's own bookkeeping in its files), the
-// engine's web content processes are ended (the pane's view is the only one,
-// and the page shown the only one that can write), which leaves the pane's
-// notice, as a crash does; one line on standard error says why. What was
-// stored stays: the site's pages may still read it, but one that stores more
-// is ended again. A site's folder that goes (its data cleared, or evicted by
-// the engine) counts no more.
+// file in it is written, on a thread of its own: a busy window does not hold
+// it back. Where a site's folder has grown past its share (and a twentieth
+// more, for the engine's own bookkeeping in its files), the engine's web
+// content processes are ended (the pane's view is the only one, and the page
+// shown the only one that can write), which leaves the pane's notice, as a
+// crash does; one line on standard error says why. What was stored stays: the
+// site's pages may still read it, but one that stores more is ended again. A
+// site's folder that goes (its data cleared, or evicted by the engine) counts
+// no more.
 
 // The folder of the site that `path` (under `base`, the engine's base data
 // folder) belongs to, or "" for a path outside what sites store: the engine's
@@ -32,6 +33,6 @@ std::string SiteFolder(const std::string& base, const std::string& path);
 // journals (its -wal, -shm and -journal files).
 std::uintmax_t FolderBytes(const std::string& folder);
 
-// Starts the watch of what sites store under `base`, for the program's life;
-// later calls do nothing.
+// Starts the watch of what sites store under `base`, for the program's life:
+// what is written once this returns is seen. Later calls do nothing.
 void WatchSiteStorage(const std::string& base);
