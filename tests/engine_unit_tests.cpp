@@ -350,10 +350,13 @@ TEST(MemoryWatch, EndsAProcessByItsHandleNeverByItsNumber)
         _exit(0);
     }
     ProcessHandle held(sleeper);
+    EXPECT_FALSE(held.Ended());
     held.Kill();
     int status = 0;
     ASSERT_EQ(waitpid(sleeper, &status, 0), sleeper);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the process held is ended";
+    EXPECT_TRUE(held.Ended()) << "and the handle says so";
+    EXPECT_FALSE(live.Ended());
 
     if (geteuid() != 0) {
         std::cout << "Skipped: a handle of a gone process leaves its number's next process alone: choosing that "

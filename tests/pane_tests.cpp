@@ -1646,10 +1646,8 @@ std::chrono::milliseconds ProcessorTime(pid_t pid)
     return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
-// Whether the engine still says when its cookies change: it stops once its
-// network process has been replaced (ended past its memory limit by an earlier
-// test, say), and what the cookie cap does is then measured in a process of
-// its own (window_tests_cookie_flood).
+// Whether the engine says when its cookies change: it stops once its network
+// process has been replaced (ended past its memory limit, or crashed).
 bool CookieChangesReported(WebKitWebView* view)
 {
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
@@ -1671,67 +1669,84 @@ bool CookieChangesReported(WebKitWebView* view)
 // then a page of the first sets one more every 20 ms: the jar keeps 3,000 at
 // most, those of the sites opened last; the user's address on that site
 // still reaches it within 2 s, with 180 of its cookies at most; and the
-// network process idles once the page is gone.
+// network process idles once the page is gone. So with the engine's first
+// network process, and once it has been replaced, after which the engine no
+// longer says when cookies change.
 TEST_F(PaneTest, ACookieFloodOfManySitesStaysBoundedAndCheap)
 {
     if (!CookieChangesReported(View()))
-        GTEST_SKIP() << "the engine no longer says when cookies change in this process, whose network process an "
-                        "earlier test had ended; window_tests_cookie_flood runs this in a process of its own";
+        GTEST_SKIP() << "an earlier test had the engine's network process ended, so this process cannot try the "
+                        "engine as it started; window_tests_cookie_flood runs this in a process of its own";
     Enter(site + "/more-sites?count=77");
     ASSERT_TRUE(Site().WaitFor("/more-sites?count=77"));
-    Enter(site + "/cookie-chain?at=1&last=78&count=170&to=" + site + "/hostile/cookie-drip");
-    // 78 sites, each with a new page process: under the sanitizers, some 25 s.
-    ASSERT_TRUE(RunLoopUntil([&] { return Site().Count("/done/cookie-drip") > 0; }, 90s)) << [&] {
-        std::string seen;
-        for (const auto& request : Site().Requests())
-            seen += request.host + request.target.substr(0, 40) + "\n";
-        return seen + Uri() + " " + Title();
-    }();
-
-    // While the page sets its cookies, the bookkeeping costs as they do.
-    const std::vector<pid_t> network = EngineProcesses("WebKitNetworkPr");
-    ASSERT_EQ(network.size(), 1u);
-    const auto dripStarted = ProcessorTime(network[0]);
-    RunLoopUntil([] { return false; }, 1s);
-    const auto dripping = ProcessorTime(network[0]) - dripStarted;
-    RecordProperty("dripping_network_ms", static_cast<int>(dripping.count()));
-    EXPECT_LE(dripping, 250ms) << "the network process's time in a second of one cookie every 20 ms";
-
-    const auto started = std::chrono::steady_clock::now();
-    Enter(site + "/after-flood");
-    ASSERT_TRUE(Site().WaitFor("/after-flood"));
-    const auto took = std::chrono::steady_clock::now() - started;
-    RecordProperty("flood_load_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    EXPECT_LT(took, 2s);
-    for (const auto& request : Site().Requests())
-        if (request.target == "/after-flood") {
-            EXPECT_LE(std::count(request.cookie.begin(), request.cookie.end(), '='), 180) << "cookies sent";
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "its network process replaced" : "the engine as it started");
+        const std::string name = replaced ? "replaced" : "first";
+        if (replaced) {
+            const std::vector<pid_t> first = EngineProcesses("WebKitNetworkPr");
+            ASSERT_EQ(first.size(), 1u);
+            kill(first[0], SIGKILL);
+            ASSERT_TRUE(RunLoopUntil([&] { return EngineProcesses("WebKitNetworkPr") != first; }, 10s));
         }
+        if (replaced)
+            RecordProperty("cookie_changes_reported_replaced", CookieChangesReported(View()));
+        const int dripped = Site().Count("/done/cookie-drip");
+        Enter(site + "/cookie-chain?at=1&last=78&count=170&to=" + site + "/hostile/cookie-drip");
+        // 78 sites, each with a new page process: under the sanitizers, some 25 s.
+        ASSERT_TRUE(RunLoopUntil([&] { return Site().Count("/done/cookie-drip") > dripped; }, 90s)) << [&] {
+            std::string seen;
+            for (const auto& request : Site().Requests())
+                seen += request.host + request.target.substr(0, 40) + "\n";
+            return seen + Uri() + " " + Title();
+        }();
 
-    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/after-flood" && !webkit_web_view_is_loading(View()); }));
-    // Within a few seconds, a whole second in which it takes 50 ms at most.
-    std::chrono::milliseconds busy{};
-    for (int second = 0; second < 5 && (second == 0 || busy > 50ms); ++second) {
-        const auto before = ProcessorTime(network[0]);
+        // While the page sets its cookies, the bookkeeping costs as they do.
+        const std::vector<pid_t> network = EngineProcesses("WebKitNetworkPr");
+        ASSERT_EQ(network.size(), 1u);
+        const auto dripStarted = ProcessorTime(network[0]);
         RunLoopUntil([] { return false; }, 1s);
-        busy = ProcessorTime(network[0]) - before;
-    }
-    RecordProperty("idle_network_ms", static_cast<int>(busy.count()));
-    EXPECT_LE(busy, 50ms) << "the network process's time in a second, once the page is gone";
+        const auto dripping = ProcessorTime(network[0]) - dripStarted;
+        RecordProperty("dripping_network_ms_" + name, static_cast<int>(dripping.count()));
+        EXPECT_LE(dripping, 250ms) << "the network process's time in a second of one cookie every 20 ms";
 
-    std::map<std::string, int> bySite;
-    const auto cookies = CookiesInJar(View());
-    for (const auto& [domain, name] : cookies)
-        ++bySite[domain];
-    EXPECT_LE(cookies.size(), 3000u);
-    EXPECT_GE(cookies.size(), 2000u) << "what fits is kept";
-    EXPECT_LE(bySite["127.0.0.1"], 180);
-    EXPECT_EQ(bySite["127.0.0.78"], 170) << "the site opened last in the chain keeps all";
-    EXPECT_EQ(bySite["127.0.0.2"], 0) << "the site opened first in the chain goes first";
-    // The next tests begin with an empty jar.
-    WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
-    webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+        const std::string after = "/after-flood-" + name;
+        const auto started = std::chrono::steady_clock::now();
+        Enter(site + after);
+        ASSERT_TRUE(Site().WaitFor(after));
+        const auto took = std::chrono::steady_clock::now() - started;
+        RecordProperty("flood_load_ms_" + name,
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_LT(took, 2s);
+        for (const auto& request : Site().Requests())
+            if (request.target == after) {
+                EXPECT_LE(std::count(request.cookie.begin(), request.cookie.end(), '='), 180) << "cookies sent";
+            }
+
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + after && !webkit_web_view_is_loading(View()); }));
+        // Within a few seconds, a whole second in which it takes 50 ms at most.
+        std::chrono::milliseconds busy{};
+        for (int second = 0; second < 5 && (second == 0 || busy > 50ms); ++second) {
+            const auto before = ProcessorTime(network[0]);
+            RunLoopUntil([] { return false; }, 1s);
+            busy = ProcessorTime(network[0]) - before;
+        }
+        RecordProperty("idle_network_ms_" + name, static_cast<int>(busy.count()));
+        EXPECT_LE(busy, 50ms) << "the network process's time in a second, once the page is gone";
+
+        std::map<std::string, int> bySite;
+        const auto cookies = CookiesInJar(View());
+        for (const auto& [domain, cookie] : cookies)
+            ++bySite[domain];
+        EXPECT_LE(cookies.size(), 3000u);
+        EXPECT_GE(cookies.size(), 2000u) << "what fits is kept";
+        EXPECT_LE(bySite["127.0.0.1"], 180);
+        EXPECT_EQ(bySite["127.0.0.78"], 170) << "the site opened last in the chain keeps all";
+        EXPECT_EQ(bySite["127.0.0.2"], 0) << "the site opened first in the chain goes first";
+        // The next case, and the next tests, begin with an empty jar.
+        WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
+        webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+    }
 }
 
 // A socket bound to a free port on 127.0.0.1, and that port.

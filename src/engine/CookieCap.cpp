@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "MemoryWatch.h"
 #include "Site.h"
 
 namespace {
@@ -18,6 +19,10 @@ constexpr size_t JarKeeps = 2700;
 // How long a navigation waits for the cookies to be capped: a network
 // process that does not answer holds nothing back for longer.
 constexpr guint WaitMs = 1000;
+
+// How often the page shown has its cookies read once the engine no longer
+// says when they change.
+constexpr guint DeafReadMs = 1000;
 
 // One reading of cookies, and the deletions it asks for: of the whole jar
 // (`uri` empty), or of what a request to `uri` carries.
@@ -52,6 +57,8 @@ struct Cap {
     std::map<std::string, unsigned> opened;
     unsigned navigations = 0;
     guint giveUp = 0;
+    // Whether the engine no longer says when cookies change.
+    bool deaf = false;
 };
 
 Cap& TheCap()
@@ -72,6 +79,8 @@ bool Waiting()
 bool Needed(const Round& round)
 {
     const Cap& cap = TheCap();
+    if (cap.deaf)
+        return round.uri.empty() || round.uri == cap.page;
     if (round.uri.empty())
         return cap.jar + cap.jarChanges > JarCap;
     return round.uri == cap.page && cap.pageCookies + cap.pageChanges > SiteCap;
@@ -249,12 +258,25 @@ gboolean GiveUp(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+// The engine no longer says when cookies change: from now on, the jar is read
+// beside each navigation, and the page shown every DeafReadMs.
+void OnDeaf()
+{
+    TheCap().deaf = true;
+    g_timeout_add(DeafReadMs, [](gpointer) -> gboolean {
+        if (!TheCap().page.empty())
+            Ask(TheCap().page);
+        return G_SOURCE_CONTINUE;
+    }, nullptr);
+}
+
 } // namespace
 
 void CapCookies(WebKitCookieManager* cookies)
 {
     TheCap().cookies = cookies;
     g_signal_connect(cookies, "changed", G_CALLBACK(OnCookiesChanged), nullptr);
+    WhenNetworkProcessReplaced(OnDeaf);
 }
 
 void WhenCookiesCapped(const char* uri, std::function<void()> then)
@@ -281,6 +303,8 @@ void WhenCookiesCapped(const char* uri, std::function<void()> then)
         return;
     }
     Ask(uri, std::move(then));
+    if (cap.deaf)
+        Ask({});
     if (!cap.giveUp && Waiting())
         cap.giveUp = g_timeout_add(WaitMs, GiveUp, nullptr);
 }

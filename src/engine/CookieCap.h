@@ -27,9 +27,11 @@
 // and the jar once in every 300 changes.
 //
 // The engine stops saying that cookies changed once its network process has
-// been replaced (ended past its memory limit, or crashed): from then on, only
-// each navigation's own check holds what its request carries to 180, and the
-// jar is not read again in that run.
+// been replaced (ended past its memory limit, or crashed), which the memory
+// watch finds. From then on, the jar is read beside each navigation, and the
+// page shown once a second: a page keeps its site to 180 within a second, and
+// the cookies that a navigation's redirects set for other sites count towards
+// the 3,000 at the next navigation.
 //
 // A navigation asks for the cookies its request would carry (its site's, not
 // the jar), and waits, a second at most, for any past 180 to go: the engine

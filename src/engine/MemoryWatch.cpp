@@ -1,15 +1,18 @@
 #include "MemoryWatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
 #include <glib.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -104,7 +107,11 @@ struct Watch {
     gint64 foundAt = 0;           // when
     std::string started;          // the processes the main thread had started then
     pid_t ended = 0;              // may take a moment to give its memory back
+    std::optional<ProcessHandle> firstNetwork;  // the first network process found, until it ends
+    bool networkReplaced = false;               // and once it has
 };
+
+std::atomic<void (*)()> onNetworkReplaced{nullptr};
 
 // Ends `process`, which `handle` holds, if its footprint is past its limit; whether it did.
 bool EndIfPastLimit(Watch& watch, const EngineProcess& process, const ProcessHandle& handle)
@@ -164,8 +171,19 @@ void MeasureAll(Watch& watch)
                 !g_file_get_contents(("/proc/" + std::to_string(process.pid) + "/status").c_str(), &status, nullptr, nullptr) ||
                 !g_str_has_prefix(status, process.web ? WebProcessName : NetworkProcessName))
                 continue;
+            if (!process.web && !watch.firstNetwork && !watch.networkReplaced)
+                watch.firstNetwork.emplace(process.pid);
             if (!EndIfPastLimit(watch, process, handle))
                 watch.known.push_back({process, std::move(handle), ProcFile("/proc/" + std::to_string(process.pid) + "/statm")});
+        }
+        if (watch.firstNetwork && watch.firstNetwork->Ended()) {
+            watch.firstNetwork.reset();
+            watch.networkReplaced = true;
+            g_idle_add([](gpointer) {
+                if (auto* replaced = onNetworkReplaced.load())
+                    replaced();
+                return G_SOURCE_REMOVE;
+            }, nullptr);
         }
         watch.foundAt = now;
         watch.started = std::move(started);
@@ -217,6 +235,12 @@ void ProcessHandle::Kill() const
         syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
 }
 
+bool ProcessHandle::Ended() const
+{
+    pollfd ended{fd_, POLLIN, 0};
+    return fd_ >= 0 && poll(&ended, 1, 0) == 1;
+}
+
 long FootprintMiB(const char* status)
 {
     long kib = 0;
@@ -231,6 +255,11 @@ std::vector<EngineProcess> EngineProcesses()
     std::vector<EngineProcess> found;
     AddEngineProcesses(std::to_string(getpid()), found);
     return found;
+}
+
+void WhenNetworkProcessReplaced(void (*replaced)())
+{
+    onNetworkReplaced = replaced;
 }
 
 void WatchEngineMemory()

@@ -40,6 +40,9 @@ public:
     // Ends the process held, at once.
     void Kill() const;
 
+    // Whether the process held has ended.
+    bool Ended() const;
+
 private:
     int fd_;
 };
@@ -55,3 +58,8 @@ std::vector<EngineProcess> EngineProcesses();
 
 // Starts the watch, for the program's life; later calls do nothing.
 void WatchEngineMemory();
+
+// Has `replaced` run on the main thread once the watch finds that the first
+// network process it found has ended (past its limit, or crashed): the engine
+// starts another as it needs one.
+void WhenNetworkProcessReplaced(void (*replaced)());
