@@ -201,16 +201,14 @@ void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event
     case G_FILE_MONITOR_EVENT_MOVED_IN:
         Arrived(path);
         break;
+    case G_FILE_MONITOR_EVENT_RENAMED:
+        if (renamed)  // its new name, within the folders watched
+            Arrived(renamed);
+        [[fallthrough]];
     case G_FILE_MONITOR_EVENT_DELETED:
     case G_FILE_MONITOR_EVENT_MOVED_OUT:
         Forget(path);
         Arrived(path);  // the site it lay in, measured without it
-        break;
-    case G_FILE_MONITOR_EVENT_RENAMED:
-        Forget(path);
-        Arrived(path);
-        if (renamed)
-            Arrived(renamed);
         break;
     default:
         break;

@@ -5,13 +5,14 @@
 // What a page may not have, or only on the user's press. Part of the engine
 // module. A page prints only in answer to the user's press in the pane, once
 // per press: the engine's print dialog (the desktop's) then shows, as the
-// engine shows it by itself, and the page is held until it is answered (a page
-// that prepares what it prints undoes that once print() returns). The dialog holds nothing else:
-// the window stays usable, the user's address and a new page close it
-// unanswered, and closing the window closes it first. A page cannot lock the pointer, nor go fullscreen, which the view's
-// settings leave out (WebEngineModule.cpp). Other permissions are the engine's
-// to refuse. Each says whether it has dealt with the request; the engine deals
-// with the rest.
+// engine shows it by itself, and the page is held until it is answered (a
+// page that prepares what it prints undoes that once print() returns). The
+// dialog holds nothing else: the window stays usable, the user's address and
+// a new page close it unanswered, and closing the window closes it first. A
+// page cannot lock the pointer, nor go fullscreen, which the view's settings
+// leave out (WebEngineModule.cpp). Other permissions are the engine's to
+// refuse: OnPermissionRequest says whether it has dealt with a request, and
+// the engine deals with the rest.
 
 // The user's presses that a page's print request may answer, and the print
 // dialog that one opened.
