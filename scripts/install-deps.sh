@@ -15,6 +15,9 @@ run=(
   cmake g++ make pkg-config libglib2.0-dev-bin libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsqlite3-dev librsvg2-bin
   # the web engine's sandbox: what makes it, and the D-Bus proxy it starts in it
   bubblewrap xdg-dbus-proxy
+  # the desktop's accessibility bus, started on demand, which screen readers
+  # read the window and its page through (without it, the engine warns)
+  at-spi2-core
   # the window font (metrics of Arial) and the face for the Chinese texts
   fonts-liberation2 fonts-wqy-microhei
   # the virtual display, its window manager and D-Bus session, and the screenshot
@@ -25,8 +28,9 @@ test=(
   # GoogleTest, and the input the window tests send
   libgtest-dev libxtst-dev
   # the tests' tools: the local site, its certificate, the default-browser
-  # stand-in, and a mount namespace for the tests that look up no name
-  python3 openssl xdg-utils xauth util-linux mount
+  # stand-in, a mount namespace for the tests that look up no name, and a
+  # screen reader's view of the window (AT-SPI's Python bindings)
+  python3 openssl xdg-utils xauth util-linux mount python3-gi gir1.2-atspi-2.0
   # GNOME's compositor, headless, with and without XWayland
   mutter xwayland
   # the Debian package and the checks of the installed files
@@ -57,7 +61,7 @@ elif command -v sudo >/dev/null; then
 else
   echo "Missing Debian packages: ${missing[*]}" >&2
   echo "Install them as root, then run this again:" >&2
-  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing ${missing[*]}" >&2

@@ -8,5 +8,7 @@ log="$1/Testing/Temporary/LastTest.log"
 [ -f "$log" ] || exit 0
 skipped=$(grep -ah '^Skipped: ' "$log" | sort -u) || exit 0
 echo
-echo "Not run here ($(wc -l <<<"$skipped")):"
+# Counted in cases; ctest's own list above ("did not run") names only those
+# of its entries that hold nothing but skipped cases.
+echo "Not run here: $(wc -l <<<"$skipped") test cases (ctest's \"did not run\" above lists entries, not cases):"
 sed 's/^Skipped: /  - /' <<<"$skipped"

@@ -22,6 +22,8 @@ void ShowAndWait(TForm& form)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();  // lists the cases: no display, no site
     RecordingBrowser recordingBrowser;  // before the toolkit reads the XDG folders
     browser = &recordingBrowser;
     Application->Initialize();

@@ -123,6 +123,7 @@ check "the package depends on a font with the Chinese glyphs" \
 for sandbox in bubblewrap xdg-dbus-proxy; do
   check "the package depends on $sandbox, for the web engine's sandbox" grep -qE "(^|, )$sandbox(,|$)" <<<"$depends"
 done
+check "the package recommends the accessibility bus" test "$(dpkg-deb -f "$deb" Recommends)" = at-spi2-core
 check "the package holds the installed files" test "$(dpkg-deb -c "$deb" | grep -c "^-")" -eq "$files"
 check "the package's program and module are stripped" \
   bash -c "dpkg-deb -x '$deb' '$root/unpacked' && ! file \$(find '$root/unpacked' -name korvane -type f -o -name '*.so') | grep -q 'not stripped'"

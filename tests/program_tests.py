@@ -3,6 +3,7 @@
 (with a window manager), loading its pages from the local site.
 
     program_tests.py PROGRAM PORT START_PAGE HELP_LINK [TEST_NAME...]
+    program_tests.py --list         the cases' names, one a line
 
 PROGRAM_TESTS, when set, holds unittest -k patterns that choose the cases.
 """
@@ -18,7 +19,9 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROGRAM, PORT, START_PAGE, HELP_LINK = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+LISTING = sys.argv[1:] == ["--list"]
+PROGRAM, PORT, START_PAGE, HELP_LINK = ("korvane", 0, "/r/", "") if LISTING else \
+    (sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4])
 SITE = f"http://127.0.0.1:{PORT}"
 START_TARGET = START_PAGE[START_PAGE.index("/r/"):]
 CAPTION = "Korvane IP地址修改器 IP更改软件"
@@ -215,6 +218,13 @@ class Program:
         """All the program has written to standard error so far."""
         self.errors.seek(0)
         return self.errors.read().decode(errors="replace")
+
+    def own_lines(self):
+        """The lines the program itself has written to standard error, each
+        headed by its name; the toolkit's and the engine's warnings are left
+        out, which differ from one system to another."""
+        head = os.path.basename(PROGRAM) + ": "
+        return [line for line in self.error_text().splitlines() if line.startswith(head)]
 
     def error_output(self):
         """The end of standard error, to show when the program fails."""
@@ -556,8 +566,7 @@ class ProgramTest(unittest.TestCase):
         # Everything the program and its libraries stored lies in those three
         # folders, the graphics driver's shader cache and the media framework's
         # registry among it.
-        written = [f for f in set(self.files()) - before if not self.of_program_folders(f)]
-        self.assertEqual(written, [])
+        self.assertEqual(self.written_outside(before), [])
 
     def test_a_damaged_cookie_store_is_moved_aside_and_a_new_one_kept(self):
         data = os.path.join(self.desktop.folder, "data", os.path.basename(PROGRAM))
@@ -576,16 +585,18 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual([line for line in lines if "cookies" in line or "database" in line],
                          [line for line in lines if "the stored cookies were damaged; they are kept as " in line],
                          "one line says what was done, and SQLite's warnings are gone")
-        self.assertEqual(len(lines), 1, lines)
+        own = program.own_lines()
+        self.assertEqual(len(own), 1, lines)
         aside = [name for name in os.listdir(data) if name.startswith("cookies.sqlite.damaged-")]
         self.assertEqual(len(aside), 1, os.listdir(data))
-        self.assertIn(aside[0], lines[0])
+        self.assertIn(aside[0], own[0])
         with open(os.path.join(data, aside[0]), "rb") as kept:
             self.assertEqual(kept.read(), damaged, "the damaged file is kept as it was")
 
         cookies, program = self.cookies_sent_at_start()
         self.assertEqual(cookies, "healed=korvane-test", "the new store keeps the cookie between runs")
-        self.assertEqual(program.error_text(), "", "a sound store is left alone")
+        self.assertEqual(program.own_lines(), [], "a sound store is left alone")
+        self.assertNotIn("database", program.error_text())
 
     def cookies_sent_at_start(self):
         """Runs the program until its start page has been requested, closes it,
@@ -747,7 +758,7 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
         self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
         self.assertEndsWith0WhenClosed(program)
-        self.assertEqual(program.error_text().splitlines(),
+        self.assertEqual(program.own_lines(),
                          [f"{os.path.basename(PROGRAM)}: the web engine's sandbox cannot start, so no page is shown: "
                           "bwrap: No permissions to create new namespace (the tests' failing stand-in)"])
 
@@ -778,7 +789,7 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
                 self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
                 self.assertEndsWith0WhenClosed(program)
-                self.assertEqual(program.error_text().splitlines(),
+                self.assertEqual(program.own_lines(),
                                  [f"{name}: a folder of the program's cannot be used, so no page is shown: "
                                   f"{folder}: Not a directory"])
 
@@ -909,9 +920,7 @@ class ProgramTest(unittest.TestCase):
         # the user's clicks asked for, in the download folder, and what GTK's
         # file chooser makes for every program that opens one: its empty list of
         # recent files (the program keeps none) and its empty settings folder.
-        written = sorted(os.path.relpath(f, self.desktop.folder) for f in set(self.files()) - before
-                         if not self.of_program_folders(f))
-        self.assertEqual(written, ["Downloads", "Downloads/report (1).html", "Downloads/report.html",
+        self.assertEqual(self.written_outside(before), ["Downloads", "Downloads/report (1).html", "Downloads/report.html",
                                    "config/gtk-3.0", "data/recently-used.xbel"])
         self.assertEqual(os.listdir(os.path.join(self.desktop.folder, "config", "gtk-3.0")), [])
         with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
@@ -926,6 +935,33 @@ class ProgramTest(unittest.TestCase):
         """Whether `path` is one of the program's folders, lies in one or holds one."""
         return any(path == f or path.startswith(f + os.sep) or (or_holds_one and f.startswith(path + os.sep))
                    for f in self.program_folders())
+
+    def test_a_screen_reader_reads_the_window_and_its_page_and_nothing_warns(self):
+        # With the desktop's accessibility bus (at-spi2-core, which the
+        # session's D-Bus starts on demand) and the toolkit's bridge to it, a
+        # screen reader finds the window's controls by name and the page's
+        # text, which the engine's sandboxed page process hands on; neither the
+        # toolkit nor the engine says anything about the bus.
+        env = {name: value for name, value in self.desktop.env.items() if name != "NO_AT_BRIDGE"}
+        program = self.start(env=env)
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        read = []
+
+        def reads_the_page():
+            reader = subprocess.run([os.path.join(HERE, "support", "screen-reader"), str(program.process.pid)],
+                                    capture_output=True, text=True, timeout=30)
+            if reader.returncode == 2:
+                self.fail(reader.stderr)
+            read[:] = [line.split("\t") for line in reader.stdout.splitlines()]
+            return ["heading", "Test page", "Test page"] in read
+
+        self.assertTrue(Site.wait(reads_the_page, 20), f"what the screen reader found: {read}")
+        for control in (["frame", CAPTION, ""], ["push button", "进入", ""], ["check box", "随机更换", ""],
+                        ["link", "在网络中需要高手帮助？  点击查看", "在网络中需要高手帮助？  点击查看"]):
+            self.assertIn(control, read)
+        self.assertEqual([line for line in program.error_text().splitlines()
+                          if "a11y" in line or "AT-SPI" in line or "accessibility" in line], [])
+        self.assertEndsWith0WhenClosed(program)
 
     def test_closing_the_window_ends_the_program_while_a_page_prints(self):
         # The user's click on a page's print button opens the desktop's print
@@ -946,6 +982,16 @@ class ProgramTest(unittest.TestCase):
         for root, folders, files in os.walk(self.desktop.folder):
             for entry in folders + files:
                 yield os.path.join(root, entry)
+
+    def written_outside(self, before):
+        """What has come into the desktop's folders since `before`, outside the
+        program's own, relative to them, and sorted. Left out: fontconfig's
+        cache of the user's, which every program that draws text writes where
+        the system's cache is older than a font folder (as it is on a system
+        just installed)."""
+        toolkit = os.path.join(self.desktop.folder, "cache", "fontconfig")
+        return sorted(os.path.relpath(f, self.desktop.folder) for f in set(self.files()) - before
+                      if not self.of_program_folders(f) and f != toolkit and not f.startswith(toolkit + os.sep))
 
     def test_the_frame_offers_move_minimise_and_close_only(self):
         program = self.start()
@@ -1113,5 +1159,8 @@ class ProgramTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if LISTING:
+        print("\n".join(unittest.TestLoader().getTestCaseNames(ProgramTest)))
+        sys.exit(0)
     patterns = [arg for pattern in os.environ.get("PROGRAM_TESTS", "").split() for arg in ("-k", pattern)]
     unittest.main(argv=[sys.argv[0], "-v", *patterns, *sys.argv[5:]])
