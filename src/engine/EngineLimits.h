@@ -6,7 +6,7 @@
 // CMake; the test build sets them low, so that its pages reach them quickly).
 
 // Above this a web content process is ended and the pane shows the crash
-// notice; a heavy real page stays well below it (the README has the figures).
+// notice; a heavy real page stays well below it.
 // The network process, which unpacks what the pages receive, has the same limit.
 extern const unsigned PageMemoryLimitMiB;
 
