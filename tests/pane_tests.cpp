@@ -483,6 +483,61 @@ TEST_F(PaneTest, TheKeyboardGoesIntoThePageAfterTheUsersAddress)
     }
 }
 
+// Where the server of the user's address asks for a password first, the
+// engine's dialog has the keyboard, in its user name field, as the page would
+// have had it: the user types at once, Tab goes on to the password, and Enter
+// sends both. Not for an address loaded with no press of the user's.
+TEST_F(PaneTest, ThePasswordDialogForTheUsersAddressHasTheKeyboard)
+{
+    // The user name field of the engine's dialog in the view, once it shows:
+    // the topmost of its fields, once they have their places.
+    const auto userNameField = [&] {
+        std::vector<GtkWidget*> todo{GTK_WIDGET(View())}, fields;
+        while (!todo.empty()) {
+            GtkWidget* widget = todo.back();
+            todo.pop_back();
+            if (GTK_IS_ENTRY(widget) && gtk_widget_get_visible(widget) && gtk_widget_get_allocated_height(widget) > 1)
+                fields.push_back(widget);
+            else if (GTK_IS_CONTAINER(widget) && !GTK_IS_TEXT_VIEW(widget))
+                gtk_container_forall(GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer list) {
+                    static_cast<std::vector<GtkWidget*>*>(list)->push_back(child);
+                }, &todo);
+        }
+        const auto top = [](GtkWidget* widget) {
+            GtkAllocation at;
+            gtk_widget_get_allocation(widget, &at);
+            return at.y;
+        };
+        std::sort(fields.begin(), fields.end(), [&](GtkWidget* a, GtkWidget* b) { return top(a) < top(b); });
+        return fields.size() == 2 ? fields.front() : nullptr;  // the user name and the password
+    };
+    // Without a press first: once the user has logged in, the engine keeps the
+    // password for the rest of the run, and asks no more.
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "a click on 进入" : "no press");
+        Enter(site + "/before-login");
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == site + "/before-login" && !webkit_web_view_is_loading(View()); }));
+        form.Edit2->grab_focus();
+        form.Edit2->set_text(site + "/login");
+        if (pressed)
+            Click(*form.Button3);
+        else
+            form.Button3->clicked();
+        GtkWidget* field = nullptr;
+        ASSERT_TRUE(RunLoopUntil([&] { return (field = userNameField()) != nullptr; }, 10s)) << "the engine's dialog shows";
+        RunLoopFor(200ms);
+        Gtk::Widget* focus = form.Window().get_focus();
+        EXPECT_EQ(focus && focus->gobj() == field, pressed) << (focus ? G_OBJECT_TYPE_NAME(focus->gobj()) : "no focus");
+        if (!pressed)
+            continue;
+        TypeText("alice");
+        PressKey(GDK_KEY_Tab);
+        TypeText("secret");
+        PressKey(GDK_KEY_Return);
+        EXPECT_TRUE(Site().WaitFor("/logged-in?as=alice")) << "the user name and password reached the server";
+    }
+}
+
 // A page the user has typed into may ask before it is left: the program's own
 // dialog says so, with the page's origin, and the user stays or leaves. A page
 // the user never touched is left without a word, and the user's address

@@ -35,6 +35,8 @@ A few paths behave differently, for the tests of the web pane:
   /auth, /hostile/auth answer 401, asking for a password (HTTP Basic)
   /auth-download       the same, but for the user "korvane" with the password
                        "secret": the file secret.txt to save
+  /login               the same, for the user "alice" with the password
+                       "secret": then redirects to /logged-in?as=alice
   /drip?every=MS&count=N
                        a page whose first 2 KiB come at once, then one more
                        byte every MS milliseconds, N times, and the end
@@ -362,6 +364,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Authorization") == "Basic a29ydmFuZTpzZWNyZXQ=":  # korvane:secret
                 headers["Content-Disposition"] = 'attachment; filename="secret.txt"'
                 headers["Content-Type"] = "text/plain"
+            else:
+                status = 401
+                headers["WWW-Authenticate"] = 'Basic realm="korvane"'
+        if url.path == "/login":
+            if self.headers.get("Authorization") == "Basic YWxpY2U6c2VjcmV0":  # alice:secret
+                status = 302
+                headers["Location"] = "/logged-in?as=alice"
             else:
                 status = 401
                 headers["WWW-Authenticate"] = 'Basic realm="korvane"'

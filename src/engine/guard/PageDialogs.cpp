@@ -287,6 +287,28 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
         g_signal_stop_emission_by_name(window, "set-focus");
 }
 
+// The engine's password dialog in `view`, once it shows there, or null: a
+// child of the view's own, beside the page (which has no widgets of its own).
+GtkWidget* PasswordDialog(WebKitWebView* view)
+{
+    GtkWidget* dialog = nullptr;
+    gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* child, gpointer found) {
+        if (!*static_cast<GtkWidget**>(found) && GTK_IS_CONTAINER(child) && gtk_widget_get_visible(child))
+            *static_cast<GtkWidget**>(found) = child;
+    }, &dialog);
+    return dialog;
+}
+
+// The dialog has its size, and its fields their places: the first in the
+// order of Tab, which follows those places, is the user name.
+void OnPasswordDialogAllocated(GtkWidget* dialog, GdkRectangle*, GtkWidget* view)
+{
+    g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(OnPasswordDialogAllocated), view);
+    g_object_set_data(G_OBJECT(view), ForUserKey, GINT_TO_POINTER(TRUE));
+    gtk_widget_child_focus(dialog, GTK_DIR_TAB_FORWARD);
+    g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
+}
+
 } // namespace
 
 PageDialogs::~PageDialogs()
@@ -363,3 +385,11 @@ void FocusPageForUser(WebKitWebView* view)
     gtk_widget_grab_focus(GTK_WIDGET(view));
     g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
 }
+
+void FocusPasswordDialogForUser(WebKitWebView* view)
+{
+    if (GtkWidget* dialog = PasswordDialog(view))
+        g_signal_connect_object(dialog, "size-allocate", G_CALLBACK(OnPasswordDialogAllocated), view, G_CONNECT_DEFAULT);
+}
+
+

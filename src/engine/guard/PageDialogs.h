@@ -28,7 +28,9 @@
 //   pane's own that no page can reach, the dialog names "the page at ORIGIN,
 //   or a page embedded in it"; otherwise the page's origin alone.
 // - A page's or a frame's request for a password shows in the engine's dialog
-//   inside the pane.
+//   inside the pane. The dialog that answers the user's own address has the
+//   keyboard, in its user name field, as the page would have had it
+//   (FocusPasswordDialogForUser).
 // - A page's dialog takes the keyboard focus only where the user's own input
 //   moves it into the page; and what the pane draws over the page keeps it
 //   until the user's own input moves it back into the page (the focus guard).
@@ -75,3 +77,7 @@ void OnHierarchyChanged(GtkWidget* view);
 // Gives the page the keyboard focus, past the focus guard: for the user, whose
 // address has arrived.
 void FocusPageForUser(WebKitWebView* view);
+// Gives the engine's password dialog in the view the keyboard focus, in its
+// first field (the user name), past the focus guard: for the user, whose
+// address it answers.
+void FocusPasswordDialogForUser(WebKitWebView* view);

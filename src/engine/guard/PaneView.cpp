@@ -192,8 +192,13 @@ gboolean ScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog)
 
 gboolean Authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request)
 {
-    OnAuthenticate(request, PartsOf(view).dialogs);
-    return Engine()->authenticate && Engine()->authenticate(view, request);  // the engine's dialog, in the pane
+    Parts& parts = PartsOf(view);
+    OnAuthenticate(request, parts.dialogs);
+    const bool forUser = parts.load.OnAuthenticate(request);
+    const gboolean shown = Engine()->authenticate && Engine()->authenticate(view, request);  // the engine's dialog, in the pane
+    if (forUser)
+        FocusPasswordDialogForUser(view);
+    return shown;
 }
 
 gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)

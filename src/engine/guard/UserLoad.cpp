@@ -47,6 +47,18 @@ GtkWidget* KeyboardFocus(WebKitWebView* view)
     return GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
 }
 
+// Whether `origin` (the engine's, given to this call) is the origin of the address `uri`.
+bool SameOrigin(WebKitSecurityOrigin* origin, const char* uri)
+{
+    WebKitSecurityOrigin* of = webkit_security_origin_new_for_uri(uri);
+    g_autofree gchar* its = origin ? webkit_security_origin_to_string(origin) : nullptr;
+    g_autofree gchar* wanted = webkit_security_origin_to_string(of);
+    webkit_security_origin_unref(of);
+    if (origin)
+        webkit_security_origin_unref(origin);
+    return its && wanted && g_strcmp0(its, wanted) == 0;
+}
+
 // A question to the page's process, and whose it is.
 struct Question {
     UserLoad* load;
@@ -226,6 +238,28 @@ void UserLoad::ShowNotice(const Notice& notice, std::string then, const char* sh
     webkit_web_view_load_alternate_html(view_, page.c_str(), showsAs && *showsAs ? showsAs : "about:blank", nullptr);
 }
 
+bool UserLoad::TakeKeys()
+{
+    if (!OnItsWay() || keysFor_.empty() || address_ != keysFor_)
+        return false;
+    GtkWidget* were = static_cast<GtkWidget*>(g_weak_ref_get(&keysWere_));
+    const bool keys = were && were == KeyboardFocus(view_);
+    if (were)
+        g_object_unref(were);
+    keysFor_.clear();
+    return keys;
+}
+
+bool UserLoad::OnAuthenticate(WebKitAuthenticationRequest* request)
+{
+    // The page shown may ask for a password for a server of its own while the
+    // user's address is on its way: that dialog gets nothing of the user's.
+    if (webkit_authentication_request_is_for_proxy(request) ||
+        !SameOrigin(webkit_authentication_request_get_security_origin(request), address_.c_str()))
+        return false;
+    return TakeKeys();
+}
+
 bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
 {
     bool keysToPage = false;
@@ -233,13 +267,7 @@ bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
         startedAt_ = g_get_monotonic_time();
     if (event == WEBKIT_LOAD_COMMITTED) {
         loadedAgain_.clear();
-        if (OnItsWay() && !keysFor_.empty() && address_ == keysFor_) {
-            GtkWidget* were = static_cast<GtkWidget*>(g_weak_ref_get(&keysWere_));
-            keysToPage = were && were == KeyboardFocus(view_);
-            if (were)
-                g_object_unref(were);
-            keysFor_.clear();
-        }
+        keysToPage = TakeKeys();
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
         // commit while the user's address is on its way: one the user left at

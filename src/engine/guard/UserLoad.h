@@ -41,7 +41,8 @@ class HandOff;
 //   guess stays.)
 // - An address given with the user's own press (a click on 进入, or Enter)
 //   takes the keyboard into the page once it commits, as a browser's address
-//   bar does, unless the user has moved the keyboard elsewhere meanwhile.
+//   bar does, unless the user has moved the keyboard elsewhere meanwhile; or
+//   into the engine's password dialog, where its server asks for one first.
 // - At first, while the engine's processes are still starting, each address
 //   waits for the one before it to arrive (commit or fail), or three seconds:
 //   loaded at once, it would cut the one before off before its request was
@@ -79,6 +80,10 @@ public:
     // The view's events, in the pane's order. OnLoadChanged says whether the
     // page is now to have the keyboard (see above).
     bool OnLoadChanged(WebKitLoadEvent event);
+    // The engine asks for a password (`request`): says whether its dialog is
+    // to have the keyboard, as the page would have (see above). Only for the
+    // server of the user's address.
+    bool OnAuthenticate(WebKitAuthenticationRequest* request);
     // Says whether the failure is being dealt with here (loaded again), so
     // that nothing is shown for it.
     bool OnLoadFailed(const gchar* uri, const GError* error);
@@ -108,6 +113,9 @@ private:
         NoticeShown,  // the notice is there; `address_` loads again once it has finished loading
     };
 
+    // Whether the user's address is to take the keyboard now (see above);
+    // spent once it has arrived, or its password dialog come.
+    bool TakeKeys();
     void Load(const std::string& uri, bool again = false);
     void LoadAndWatch();
     void StopWatching();
