@@ -963,6 +963,32 @@ class ProgramTest(unittest.TestCase):
                           if "a11y" in line or "AT-SPI" in line or "accessibility" in line], [])
         self.assertEndsWith0WhenClosed(program)
 
+    def test_without_an_accessibility_bus_the_window_works_as_before(self):
+        # A session whose D-Bus offers no accessibility bus (no at-spi2-core
+        # there): the toolkit's bridge finds none, and the window, its page
+        # and 进入 work as ever, with nothing of the program's own said. (The
+        # engine's page process then says once that it cannot reach the bus.)
+        config = os.path.join(self.desktop.folder, "bus.conf")
+        with open(config, "w", encoding="utf-8") as written:
+            written.write('<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>'
+                          '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                          '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>')
+        bus = subprocess.run(["dbus-daemon", f"--config-file={config}", "--fork", "--print-address=1", "--print-pid=1"],
+                             capture_output=True, text=True, check=True).stdout.split()
+        self.addCleanup(os.kill, int(bus[1]), signal.SIGTERM)
+        # Where an accessibility bus runs for the display, it names itself on
+        # the root window, where the bridge looks first: not here.
+        subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True, capture_output=True)
+        env = {name: value for name, value in self.desktop.env.items() if name != "NO_AT_BRIDGE"}
+        program = self.start(env=dict(env, DBUS_SESSION_BUS_ADDRESS=bus[0]))
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        self.assertTrue(self.barrier(program, "without-accessibility-bus"), program.error_output())
+        reader = subprocess.run([os.path.join(HERE, "support", "screen-reader"), str(program.process.pid)],
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(reader.returncode, 1, "on no bus a screen reader reads: " + reader.stdout + reader.stderr)
+        self.assertEqual(program.own_lines(), [])
+        self.assertEndsWith0WhenClosed(program)
+
     def test_closing_the_window_ends_the_program_while_a_page_prints(self):
         # The user's click on a page's print button opens the desktop's print
         # dialog, which the engine runs until it is answered; closing the
