@@ -538,6 +538,56 @@ TEST_F(PaneTest, ThePasswordDialogForTheUsersAddressHasTheKeyboard)
     }
 }
 
+// What the pane shows is in the desktop's font, as in a browser: the engine's
+// password dialog and the page's option list follow the desktop's setting,
+// while the window's own controls keep the font they are measured for.
+TEST_F(PaneTest, WhatThePaneShowsIsInTheDesktopsFont)
+{
+    const auto fontOf = [](GtkWidget* widget) {
+        PangoFontDescription* font = nullptr;
+        GtkStyleContext* style = gtk_widget_get_style_context(widget);
+        gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+        g_autofree gchar* named = pango_font_description_to_string(font);
+        pango_font_description_free(font);
+        return std::string(named);
+    };
+    GtkSettings* settings = gtk_settings_get_default();
+    g_autofree gchar* desktop = nullptr;
+    g_object_get(settings, "gtk-font-name", &desktop, nullptr);
+    const std::string was = desktop;
+    g_object_set(settings, "gtk-font-name", "Liberation Serif 14", nullptr);
+    struct Restore {
+        std::string font;
+        ~Restore() { g_object_set(gtk_settings_get_default(), "gtk-font-name", font.c_str(), nullptr); }
+    } restore{was};
+    const std::string windowFont = fontOf(GTK_WIDGET(form.Edit2->gobj()));
+    EXPECT_EQ(windowFont.find("Liberation Sans"), 0u) << windowFont;
+
+    const int painted = Site().Count("/painted/long-select");
+    Enter(site + "/honest/long-select");
+    ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
+    GtkWidget* list = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        GtkWidget* menu = Drawn("option-menu");
+        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
+        return list && gtk_widget_get_mapped(list);
+    }, 5s));
+    EXPECT_EQ(fontOf(list), "Liberation Serif 14") << "the option list";
+
+    Enter(site + "/auth");
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        gtk_container_forall(GTK_CONTAINER(View()), +[](GtkWidget* child, gpointer found) {
+            if (GTK_IS_CONTAINER(child) && !GTK_IS_TEXT_VIEW(child) && gtk_widget_get_visible(child))
+                *static_cast<GtkWidget**>(found) = child;
+        }, &dialog);
+        return dialog != nullptr;
+    }, 10s));
+    EXPECT_EQ(fontOf(dialog), "Liberation Serif 14") << "the engine's password dialog";
+    EXPECT_EQ(fontOf(GTK_WIDGET(form.Edit2->gobj())), windowFont) << "the window's own controls";
+}
+
 // A page the user has typed into may ask before it is left: the program's own
 // dialog says so, with the page's origin, and the user stays or leaves. A page
 // the user never touched is left without a word, and the user's address

@@ -143,8 +143,8 @@ void SetUpStorage(WebKitWebContext* context)
     (void)done;
 }
 
-// The look of what the pane draws over the page: a page's dialog, the sign of
-// loading (the module's pane.css).
+// The look of the page's view and of what the pane draws over the page: the
+// desktop's font, a page's dialog, the sign of loading (the module's pane.css).
 void StylePane()
 {
     static const bool done = [] {
@@ -182,6 +182,7 @@ GtkWidget* korvane_web_view_new()
     webkit_settings_set_enable_page_cache(settings, FALSE);
     // A page never takes the screen: no fullscreen, for elements or videos.
     webkit_settings_set_enable_fullscreen(settings, FALSE);
+    gtk_widget_set_name(view, "pane-view");  // for the pane's style sheet
     StylePane();
     StartStep("style sheet");
     return view;
