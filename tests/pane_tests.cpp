@@ -85,6 +85,25 @@ protected:
     // The page's own dialog, across the page's top edge, or null.
     GtkWidget* PageDialog() { return Drawn("page-dialog", WindowOverlay()); }
 
+    // Opens the list of options of /honest/long-select with a click, and
+    // returns its rows (a tree view) once they are laid out; null if it never
+    // shows.
+    GtkWidget* OpenLongOptionList()
+    {
+        const int painted = Site().Count("/painted/long-select");
+        Enter(site + "/honest/long-select");
+        if (!Site().WaitFor("/painted/long-select", painted + 1))
+            return nullptr;
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
+        GtkWidget* list = nullptr;
+        const bool shown = RunLoopUntil([&] {
+            GtkWidget* menu = Drawn("option-menu");
+            list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
+            return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
+        }, 5s);
+        return shown ? list : nullptr;
+    }
+
     // What the pane shows over the page under the name `name` (a dialog, an
     // option menu, a bar), in its overlay or in `overlay`, or null.
     GtkWidget* Drawn(const char* name, GtkWidget* overlay = nullptr)
@@ -563,16 +582,8 @@ TEST_F(PaneTest, WhatThePaneShowsIsInTheDesktopsFont)
     const std::string windowFont = fontOf(GTK_WIDGET(form.Edit2->gobj()));
     EXPECT_EQ(windowFont.find("Liberation Sans"), 0u) << windowFont;
 
-    const int painted = Site().Count("/painted/long-select");
-    Enter(site + "/honest/long-select");
-    ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
-    GtkWidget* list = nullptr;
-    ASSERT_TRUE(RunLoopUntil([&] {
-        GtkWidget* menu = Drawn("option-menu");
-        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
-        return list && gtk_widget_get_mapped(list);
-    }, 5s));
+    GtkWidget* list = OpenLongOptionList();
+    ASSERT_TRUE(list) << "the option list shows";
     EXPECT_EQ(fontOf(list), "Liberation Serif 14") << "the option list";
 
     Enter(site + "/auth");
@@ -655,16 +666,8 @@ TEST_F(PaneTest, ATouchedPageMayAskBeforeItIsLeft)
 // to it, as in the engine's own list.
 TEST_F(PaneTest, ALongOptionListIsReadAndTypedLikeTheEngines)
 {
-    const int painted = Site().Count("/painted/long-select");
-    Enter(site + "/honest/long-select");
-    ASSERT_TRUE(Site().WaitFor("/painted/long-select", painted + 1));
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, 70);
-    GtkWidget* list = nullptr;
-    ASSERT_TRUE(RunLoopUntil([&] {
-        GtkWidget* menu = Drawn("option-menu");
-        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
-        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
-    }, 5s));
+    GtkWidget* list = OpenLongOptionList();
+    ASSERT_TRUE(list) << "the option list shows";
     RunLoopFor(300ms);  // scrolled to the current option once laid out
     const auto cursor = [&] {
         GtkTreePath* path = nullptr;
