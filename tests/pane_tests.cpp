@@ -311,6 +311,41 @@ std::string Text(GtkWidget* widget)
     return text;
 }
 
+// A page's address that the desktop's browser cannot be started for (one of
+// 200 KiB or 3 MiB is longer than a command line may hold) is said in a bar
+// over the page, cut to a readable length, never in a box: the window stays
+// the user's, and the user's next address loads at once.
+TEST_F(PaneTest, AnAddressTheBrowserCannotTakeIsSaidInABarNotABox)
+{
+    for (const int kib : {200, 3072}) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        const std::string page = site + "/open-long-window?kib=" + std::to_string(kib);
+        Enter(page);
+        ASSERT_TRUE(RunLoopUntil([&] { return Uri() == page && !webkit_web_view_is_loading(View()); }));
+        RunLoopFor(300ms);
+        const auto opened = Browser().Opened().size();
+        Click(*form.CppWebBrowser1, 1, 60, 40);  // the page's click target fills its top-left corner
+        const std::string address = site + "/long?" + std::string(kib * 1024, 'a');
+        const std::string expected = Messages::NotHandedToBrowser.OneLine() + ": " + address.substr(0, 100) + "… (" +
+                                     std::to_string(address.size()) + " characters): ";
+        std::string said;
+        EXPECT_TRUE(RunLoopUntil([&] {
+            GtkWidget* bar = Drawn("not-opened-bar");
+            said = bar ? Text(bar) : "";
+            return said.find(expected) == 0;
+        }, 10s)) << "the bar says: " << said;
+        EXPECT_LT(said.size(), 600u);
+        EXPECT_EQ(Browser().Opened().size(), opened);
+        EXPECT_FALSE(AnyWindowShownBut([&](GtkWidget* window) { return window == GTK_WIDGET(form.Window().gobj()); }))
+            << "no box";
+        const std::string next = "/after-long-window-" + std::to_string(kib);
+        const auto asked = std::chrono::steady_clock::now();
+        Enter(site + next);
+        ASSERT_TRUE(Site().WaitFor(next));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << "the user's next address at once";
+    }
+}
+
 // A page's confirmation and prompt show over the page, with the page's origin,
 // and the user's answer reaches the page: by keys where the user's click in the
 // page gave the dialog the keyboard focus, or by the dialog's buttons.

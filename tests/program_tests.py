@@ -828,6 +828,7 @@ class ProgramTest(unittest.TestCase):
             ("locations", False, [], None),              # 20 attachments by script
             ("popups", True, [f"{SITE}/opened?popup=0"], None),  # 100 window.open on one click
             ("later-popup", True, [], None),             # window.open 3 s after the click
+            ("long-popup", True, [], None),              # window.open of 3 MiB: said in a bar, no box
             ("download-link", True, [], None),           # saved as report.html
             ("print", False, [], None),                  # print() at once and every 0.2 s
             ("alerts", False, [], None),                 # 300 alerts
@@ -850,7 +851,7 @@ class ProgramTest(unittest.TestCase):
             ("cookies", False, [], None),                # 1,000 cookies of 4,000 characters
         ]
         # The pages whose attack comes to an end, which they tell the site.
-        ending = {"iframes", "locations", "popups", "later-popup", "gzip-bomb", "storage", "cookies"}
+        ending = {"iframes", "locations", "popups", "later-popup", "long-popup", "gzip-bomb", "storage", "cookies"}
         work = os.path.join(self.desktop.folder, "work")
         os.makedirs(work)
         before = set(self.files())

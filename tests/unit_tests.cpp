@@ -164,4 +164,23 @@ TEST(IsOnRefusedPort, TakesWebAddressesOnBadPortsOnly)
         EXPECT_FALSE(IsOnRefusedPort(address)) << address;
 }
 
+TEST(ShortAddress, KeepsUpTo200CharactersAndCutsALongerOneAtAHundred)
+{
+    const std::string chinese = "http://例子.测试/" + std::string(190, 'a');  // 203 characters, more bytes
+    const struct {
+        std::string address;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"http://a/", "http://a/"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(100, 'a') + "… (201 characters)"},
+        {"http://a/?" + std::string(3 << 20, 'a'), "http://a/?" + std::string(90, 'a') + "… (3145738 characters)"},
+        {chinese, "http://例子.测试/" + std::string(87, 'a') + "… (203 characters)"},
+        {std::string(300, '\xff'), std::string(100, '\xff') + "… (300 characters)"},  // not UTF-8: by bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortAddress(c.address), c.shown) << c.address.substr(0, 40);
+}
+
 } // namespace

@@ -59,3 +59,19 @@ bool IsOnRefusedPort(std::string_view address)
     const int port = uri ? g_uri_get_port(uri) : -1;
     return std::binary_search(std::begin(bad), std::end(bad), port);
 }
+
+std::string ShortAddress(std::string_view address)
+{
+    constexpr glong Whole = 200, Head = 100;
+    const std::string text(address);
+    // Bytes that are not UTF-8 are counted and cut as they come.
+    const glong length = g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)
+                             ? g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()))
+                             : static_cast<glong>(text.size());
+    if (length <= Whole)
+        return text;
+    const std::size_t headBytes = length == static_cast<glong>(text.size())
+                                      ? Head
+                                      : static_cast<std::size_t>(g_utf8_offset_to_pointer(text.c_str(), Head) - text.c_str());
+    return text.substr(0, headBytes) + "… (" + std::to_string(length) + " characters)";
+}

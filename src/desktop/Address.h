@@ -20,3 +20,9 @@ bool IsWebAddress(std::string_view address);
 // Fetch standard's "bad ports" (mail, file sharing, chat and the like). The
 // engine loads an empty page in place of such an address.
 bool IsOnRefusedPort(std::string_view address);
+
+// `address` as one line of the program's own shows it: whole up to 200
+// characters; a longer one (a page may make one of megabytes) as its first 100
+// characters, "…" and how many characters it has in all, so that it is read at
+// a glance and costs nothing to lay out.
+std::string ShortAddress(std::string_view address);

@@ -26,6 +26,10 @@ namespace Messages {
 inline const Message NoBrowser{"没有可以打开网址的程序", "No program is set up to open web addresses"};
 inline const Message NoEngine{"无法载入网页引擎，本程序无法运行", "The web engine could not be loaded, so the program cannot run"};
 
+// Said in the pane's bar, with the address (ShortAddress) and why, where the
+// desktop's browser could not be started for a page's address.
+inline const Message NotHandedToBrowser{"无法在浏览器中打开网址", "The address could not be opened in the browser"};
+
 // The pane's notices, shown in place of a page.
 inline const Message NameNotResolved{"找不到服务器：无法解析网址中的域名。",
                                      "The server could not be found: the name in the address could not be resolved."};

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include <memory>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -9,27 +10,36 @@
 
 namespace {
 
+struct Launch {
+    std::string address;
+    LaunchFailed failed;
+};
+
 void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
 {
-    const std::unique_ptr<std::string> address(static_cast<std::string*>(data));
+    const std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
     g_autoptr(GError) error = nullptr;
     if (g_app_info_launch_default_for_uri_finish(result, &error))
         return;
+    const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+    if (launch->failed) {
+        launch->failed(error->message, none);
+        return;
+    }
     // As the desktop does, the box names the address; where no program is set
     // up for it at all, it first says so in plain words.
-    const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    const std::string cause = *address + ": " + error->message;
+    const std::string cause = launch->address + ": " + error->message;
     ShowErrorBox(none ? Messages::NoBrowser.WithCause(cause) : cause);
 }
 
 } // namespace
 
-void ShellOpen(const std::string& address)
+void ShellOpen(const std::string& address, LaunchFailed failed)
 {
     // The display's launch context: the browser starts with the user's action's
     // time and a start-up notification, so that it comes to the front.
     g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(gdk_display_get_default());
     gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
     g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr, OnLaunched,
-                                            new std::string(address));
+                                            new Launch{address, std::move(failed)});
 }

@@ -21,6 +21,8 @@ A few paths behave differently, for the tests of the web pane:
   /new-window?to=X     a page whose click target (a link filling its top-left
                        corner) opens X in a new window: target=_blank
   /open-window?to=X    the same through window.open(X) in a click handler
+  /open-long-window?kib=N
+                       the same for an address of N KiB, made by the page
   /sound.wav           a second of silence
   /context-menu        a page with, one below the other, 60 pixels high from
                        the top-left corner, 10 apart: a link, an image, a
@@ -161,6 +163,8 @@ HOSTILE = {
                       ' if (++n < 20) setTimeout(next, 50); else setTimeout(done, 50); }; onload = () => setTimeout(next, 0);'),
     "popups": ("", 'click.onclick = () => { for (let i = 0; i < 100; i++) window.open("/opened?popup=" + i); done(); };'),
     "later-popup": ("", 'click.onclick = () => setTimeout(() => { window.open("/opened?later"); done(); }, 3000);'),
+    # An address of 3 MiB, longer than the desktop's browser can be handed.
+    "long-popup": ("", 'click.onclick = () => { window.open("/opened?" + "a".repeat(3 << 20)); done(); };'),
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
     "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
@@ -445,6 +449,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = KEYS_PAGE.format(name=html.escape(name), script=KEEP_F5 if name == "keep" else "")
         elif url.path.startswith("/alive/"):
             body = ALIVE_PAGE.format(name=html.escape(url.path[len("/alive/"):]))
+        elif url.path == "/open-long-window":
+            kib = int(urllib.parse.parse_qs(url.query).get("kib", ["200"])[0])
+            body = CLICK_PAGE.format(handler='onclick="window.open(location.origin + \'/long?\' + \'a\'.repeat('
+                                             f'{kib} * 1024)); return false;"', href="#", target="_self")
         elif url.path == "/open-window":
             body = CLICK_PAGE.format(handler=f'onclick="window.open({html.escape(json.dumps(target))}, \'_blank\', '
                                              f'\'width=10000,height=10000,menubar=no\'); return false;"',

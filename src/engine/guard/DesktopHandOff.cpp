@@ -1,17 +1,59 @@
 #include "DesktopHandOff.h"
 
+#include <memory>
+
 #include "Address.h"
 #include "CookieCap.h"
 #include "Messages.h"
+#include "PaneOverlay.h"
 #include "PressLifetimes.h"
 #include "Shell.h"
 
 namespace {
 
-void OpenOnDesktop(const char* uri)
+constexpr char NotOpenedBar[] = "not-opened-bar";
+
+// Says `text` in the bar over the page in `view` that tells of addresses the
+// desktop's browser could not open (one at a time; the user closes it).
+void SayNotOpened(WebKitWebView* view, const std::string& text)
 {
-    if (uri && IsWebAddress(uri))
-        ShellOpen(uri);
+    GtkOverlay* pane = PaneOverlay(view);
+    if (!pane)
+        return;
+    GtkWidget* bar = nullptr;
+    gtk_container_forall(GTK_CONTAINER(pane), [](GtkWidget* child, gpointer found) {
+        if (g_str_equal(gtk_widget_get_name(child), NotOpenedBar))
+            *static_cast<GtkWidget**>(found) = child;
+    }, &bar);
+    if (!bar) {
+        bar = NewPaneBar(pane, NotOpenedBar, GTK_MESSAGE_WARNING);
+        gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+        g_signal_connect(bar, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    }
+    gtk_label_set_text(PaneBarLabel(bar), text.c_str());
+}
+
+// Hands a page's `uri` to the desktop's browser. Where the browser cannot be
+// started, the pane's bar says so, with the address cut to a readable length:
+// never a modal box, which would hold the window for a page, with the page's
+// text in it.
+void OpenOnDesktop(WebKitWebView* view, const char* uri)
+{
+    if (!uri || !IsWebAddress(uri))
+        return;
+    std::shared_ptr<GWeakRef> pane(new GWeakRef, [](GWeakRef* ref) {
+        g_weak_ref_clear(ref);
+        delete ref;
+    });
+    g_weak_ref_init(pane.get(), view);
+    ShellOpen(uri, [pane, address = ShortAddress(uri)](const std::string& why, bool noProgram) {
+        auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(pane.get()));
+        if (!view)
+            return;
+        const Message& said = noProgram ? Messages::NoBrowser : Messages::NotHandedToBrowser;
+        SayNotOpened(view, said.OneLine() + ": " + address + ": " + ShortAddress(why));
+        g_object_unref(view);
+    });
 }
 
 // The menu's `item`, with the program's own words for what it does.
@@ -91,7 +133,7 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         if (IsPost(request))  // the desktop could not send it again: it loads here, data and all
             webkit_web_view_load_request(view, request);
         else if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
-            OpenOnDesktop(webkit_uri_request_get_uri(request));
+            OpenOnDesktop(view, webkit_uri_request_get_uri(request));
         return {true};
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -124,11 +166,11 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     }
 }
 
-GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff)
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, HandOff& handOff)
 {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if ((webkit_navigation_action_is_user_gesture(action) && handOff.TakePress()) || handOff.TakeExpected(uri))
-        OpenOnDesktop(uri);
+        OpenOnDesktop(view, uri);
     return nullptr;  // no window of the program's own
 }
 

@@ -17,7 +17,9 @@
 // to save, with no press, is refused with a notice in the pane. The context
 // menu offers nothing that would save a file or open a window past that check:
 // a link's menu opens it in the desktop's browser, and saves its file. Only
-// web addresses ever reach the desktop.
+// web addresses ever reach the desktop. Where the desktop's browser cannot be
+// started for one, a bar over the page says so, with the address cut to a
+// readable length (ShortAddress), never a modal box.
 class HandOff {
 public:
     // The user's press in the pane.
@@ -66,7 +68,7 @@ struct PolicyOutcome {
 
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                              HandOff& handOff);
-GtkWidget* OnCreate(WebKitNavigationAction* action, HandOff& handOff);
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, HandOff& handOff);
 // Takes out of the menu what would save a file or open a window, but for a
 // link (`hit`): the desktop's browser opens it, and its file is saved.
 void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& handOff);

@@ -173,7 +173,7 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
 
 GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
 {
-    return OnCreate(action, PartsOf(view).handOff);
+    return OnCreate(view, action, PartsOf(view).handOff);
 }
 
 gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
