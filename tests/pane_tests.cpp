@@ -1233,9 +1233,10 @@ std::vector<WebKitContextMenuAction> Actions(WebKitContextMenu* menu)
     return actions;
 }
 
-// Each item of the engine's context menu that would open a window or save a
-// file is gone, where the engine offers it, but a link's; the others stay.
-TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothingButALinks)
+// Each item of the engine's context menu that would open a window is gone,
+// where the engine offers it, but a link's; what saves the link, image, video
+// or sound the menu is on stays, and so do the others.
+TEST_F(PaneTest, TheContextMenuOpensNoWindowButALinksAndSavesOnlyWhatItIsOn)
 {
     // The engine's media players say which of their parts this machine lacks:
     // the page is from another site, whose new process writes here.
@@ -1267,12 +1268,12 @@ TEST_F(PaneTest, TheContextMenuOpensNoWindowAndSavesNothingButALinks)
     const Case cases[] = {
         // Kept, in the program's words: see the test below.
         {"link", 30, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, {}},
-        {"image", 100, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
-         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK}},
-        {"video", 170, WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD,
-         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK}},
-        {"audio", 240, WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD,
-         {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK}},
+        {"image", 100, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW}},
+        // A video's item in the program's words, made from the engine's
+        // action that saves it, is listed by the engine as the sound's: one
+        // action of its own saves either.
+        {"video", 170, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW}},
+        {"audio", 240, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW}},
         {"frame", 330, WEBKIT_CONTEXT_MENU_ACTION_RELOAD, {WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW}},
     };
     const auto has = [](const std::vector<WebKitContextMenuAction>& menu, WebKitContextMenuAction action) {
@@ -1338,6 +1339,31 @@ TEST_F(PaneTest, ALinksMenuOpensItInTheBrowserAndSavesItsFile)
     RunLoopFor(500ms);
     EXPECT_EQ(Browser().Opened().size(), opened + 1) << "once";
     EXPECT_EQ(DownloadedFiles().size(), files.size() + 1) << "once";
+}
+
+// An image's, a video's and a sound's context menu saves it, in the
+// program's words, once each time the user chooses, with the program's rules
+// for the files the user saves (the download folder, beside what is there).
+TEST_F(PaneTest, AnImagesVideosAndSoundsMenuSavesIt)
+{
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    Enter(other + "/context-menu");
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Context menu" && !webkit_web_view_is_loading(View()); }));
+    const struct {
+        const Message* choice;
+        int y;  // of the element's middle, in the page
+    } cases[] = {{&Messages::SaveImage, 100}, {&Messages::SaveVideo, 170}, {&Messages::SaveAudio, 240}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice->english);
+        const auto files = DownloadedFiles();
+        Click(*form.CppWebBrowser1, 3, 100, c.y);
+        GtkWidget* item = nullptr;
+        ASSERT_TRUE(RunLoopUntil([&] { return (item = MenuItem(c.choice->OneLine())) && gtk_widget_get_allocated_width(item) > 1; }));
+        Click(*Glib::wrap(item));
+        EXPECT_TRUE(RunLoopUntil([&] { return DownloadedFiles().size() == files.size() + 1; }, 10s)) << "saved";
+        RunLoopFor(300ms);
+        EXPECT_EQ(DownloadedFiles().size(), files.size() + 1) << "once";
+    }
 }
 
 TEST_F(PaneTest, TheNextAddressLoadsAfterTheWebProcessDies)

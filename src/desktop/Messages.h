@@ -86,9 +86,13 @@ inline const Message LeavePage{"此网页询问您是否要离开。您在网页
 inline const Message Stay{"留下", "Stay"};
 inline const Message Leave{"离开", "Leave"};
 
-// A link's context menu: open it in the desktop's browser, save its file.
+// A link's context menu: open it in the desktop's browser, save its file; an
+// image's, a video's and a sound's: save it.
 inline const Message OpenLinkInBrowser{"在浏览器中打开链接", "Open Link in Browser"};
 inline const Message SaveLinkedFile{"下载链接的文件", "Download Linked File"};
+inline const Message SaveImage{"保存图片", "Save Image"};
+inline const Message SaveVideo{"保存视频", "Save Video"};
+inline const Message SaveAudio{"保存音频", "Save Audio"};
 
 // Clearing what sites stored: the question, what it clears, the answers, and
 // its failure (said WithCause, the engine's reason).

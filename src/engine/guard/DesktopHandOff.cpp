@@ -1,5 +1,6 @@
 #include "DesktopHandOff.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Address.h"
@@ -88,17 +89,21 @@ bool HandOff::TakeApproval()
     return approved;
 }
 
-void HandOff::Expect(const char* uri)
+void HandOff::Expect(std::initializer_list<const char*> uris)
 {
-    expected_ = uri ? uri : "";
+    expected_.clear();
+    for (const char* uri : uris)
+        if (uri && *uri)
+            expected_.emplace_back(uri);
     expectedUntil_ = g_get_monotonic_time() + FileAfterPressUs;
 }
 
 bool HandOff::TakeExpected(const char* uri)
 {
-    if (expected_.empty() || !uri || expected_ != uri || g_get_monotonic_time() >= expectedUntil_)
+    const auto found = uri ? std::find(expected_.begin(), expected_.end(), uri) : expected_.end();
+    if (found == expected_.end() || g_get_monotonic_time() >= expectedUntil_)
         return false;
-    expected_.clear();
+    expected_.erase(found);
     return true;
 }
 
@@ -154,7 +159,7 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         // form's answer too (the engine has it: nothing is sent again).
         const bool topLevel = webkit_response_policy_decision_is_main_frame_main_resource(response);
         if (handOff.TakeApproval()) {
-            handOff.Expect(webkit_uri_request_get_uri(request));
+            handOff.Expect({webkit_uri_request_get_uri(request)});
             webkit_policy_decision_download(decision);
             return {true, topLevel, false};
         }
@@ -176,10 +181,12 @@ GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, HandOff
 
 void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& handOff)
 {
-    // The user's right click on a link asks for it, in the desktop's browser
-    // or as a file, should the user choose either.
-    if (const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr)
-        handOff.Expect(link);
+    // The user's right click asks for what it is on: a link, in the desktop's
+    // browser or as a file, and an image, a video or a sound as a file, should
+    // the user choose any.
+    handOff.Expect({webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr,
+                    webkit_hit_test_result_context_is_image(hit) ? webkit_hit_test_result_get_image_uri(hit) : nullptr,
+                    webkit_hit_test_result_context_is_media(hit) ? webkit_hit_test_result_get_media_uri(hit) : nullptr});
     g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* item = items; item; item = item->next) {
         auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
@@ -191,12 +198,18 @@ void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& h
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
             Relabel(menu, entry, Messages::SaveLinkedFile);
             break;
-        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+            Relabel(menu, entry, Messages::SaveImage);
+            break;
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+            Relabel(menu, entry, Messages::SaveVideo);
+            break;
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+            Relabel(menu, entry, Messages::SaveAudio);
+            break;
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
             webkit_context_menu_remove(menu, WEBKIT_CONTEXT_MENU_ITEM(item->data));
             break;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -16,7 +18,8 @@
 // window loads in the pane itself, with its data; a POST whose answer is a file
 // to save, with no press, is refused with a notice in the pane. The context
 // menu offers nothing that would save a file or open a window past that check:
-// a link's menu opens it in the desktop's browser, and saves its file. Only
+// a link's menu opens it in the desktop's browser, and saves its file; an
+// image's, a video's and a sound's save it. Only
 // web addresses ever reach the desktop. Where the desktop's browser cannot be
 // started for one, a bar over the page says so, with the address cut to a
 // readable length (ShortAddress), never a modal box.
@@ -37,23 +40,25 @@ public:
 
     const std::string& ApprovedUri() const { return approvedUri_; }
 
-    // `uri` may reach the desktop once, for a while, for the user: the answer
-    // to the user's navigation, turned into a file to save, or the link the
-    // user right-clicked, to open in the desktop's browser or to save.
-    void Expect(const char* uri);
+    // Each of `uris` (null ones left out) may reach the desktop once, for a
+    // while, for the user, in place of what was expected before: the answer to
+    // the user's navigation, turned into a file to save; or the link, image,
+    // video or sound the user right-clicked, to open in the desktop's browser
+    // or to save.
+    void Expect(std::initializer_list<const char*> uris);
 
     // Spends the expectation of `uri`, and says whether it held.
     bool TakeExpected(const char* uri);
 
     // Whether a file to save that the engine started at `uri` answers the
-    // user's press: the one expected, or one within the approval's time.
+    // user's press: one expected, or one within the approval's time.
     bool TakeDownload(const char* uri);
 
 private:
     bool pressed_ = false;  // a press in the pane that has not yet reached the desktop
     gint64 approvedUntil_ = 0;
     std::string approvedUri_;
-    std::string expected_;
+    std::vector<std::string> expected_;
     gint64 expectedUntil_ = 0;
 };
 
