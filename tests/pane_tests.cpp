@@ -592,6 +592,36 @@ TEST_F(PaneTest, ThePasswordDialogForTheUsersAddressHasTheKeyboard)
     }
 }
 
+// A list of options near the pane's bottom opens above its element, within
+// the pane, with the current option and those around it in view.
+TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOption)
+{
+    const int painted = Site().Count("/painted/bottom-select");
+    Enter(site + "/honest/bottom-select");
+    ASSERT_TRUE(Site().WaitFor("/painted/bottom-select", painted + 1));
+    const int height = gtk_widget_get_allocated_height(GTK_WIDGET(View()));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, height - 30);
+    GtkWidget* menu = nullptr;
+    GtkWidget* list = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        menu = Drawn("option-menu");
+        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
+        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
+    }, 5s));
+    RunLoopFor(300ms);
+    int x = 0, top = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(menu, GTK_WIDGET(View()), 0, 0, &x, &top));
+    EXPECT_GE(top, 0) << "within the pane";
+    EXPECT_LE(top + gtk_widget_get_allocated_height(menu), height - 20) << "above its element";
+    GtkTreePath *first = nullptr, *last = nullptr;
+    ASSERT_TRUE(gtk_tree_view_get_visible_range(GTK_TREE_VIEW(list), &first, &last));
+    const int from = gtk_tree_path_get_indices(first)[0], to = gtk_tree_path_get_indices(last)[0];
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(last);
+    EXPECT_LT(from, 12) << "options before the current one show too";
+    EXPECT_GT(to, 12);
+}
+
 // What the pane shows is in the desktop's font, as in a browser: the engine's
 // password dialog and the page's option list follow the desktop's setting,
 // while the window's own controls keep the font they are measured for.

@@ -279,6 +279,12 @@ HONEST = {
                     + "<option>Zimbabwe</option></select>",
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/long-select")));'),
+    # Option 12 of 40 chosen, near the pane's bottom; once it is on screen, it
+    # asks for /painted/bottom-select.
+    "bottom-select": ('<select id="s" style="position: absolute; left: 320px; bottom: 20px; font-size: 16px">'
+                      + "".join(f"<option{' selected' if i == 12 else ''}>Option {i:02}</option>" for i in range(40))
+                      + "</select>",
+                      'requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/bottom-select")));'),
     # A print button that asks twice for one click, then asks for /printed.
     "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.
