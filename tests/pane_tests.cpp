@@ -620,6 +620,8 @@ TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOpti
     gtk_tree_path_free(last);
     EXPECT_LT(from, 12) << "options before the current one show too";
     EXPECT_GT(to, 12);
+    PressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(RunLoopUntil([&] { return Drawn("option-menu") == nullptr; }, 2s)) << "Escape closes it";
 }
 
 // What the pane shows is in the desktop's font, as in a browser: the engine's
