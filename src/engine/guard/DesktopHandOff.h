@@ -19,10 +19,10 @@
 // to save, with no press, is refused with a notice in the pane. The context
 // menu offers nothing that would save a file or open a window past that check:
 // a link's menu opens it in the desktop's browser, and saves its file; an
-// image's, a video's and a sound's save it. Only
-// web addresses ever reach the desktop. Where the desktop's browser cannot be
-// started for one, a bar over the page says so, with the address cut to a
-// readable length (ShortAddress), never a modal box.
+// image's, a video's and a sound's save it. Only web addresses ever reach the
+// desktop. Where the desktop's browser cannot be started for one, a bar over
+// the page says so, with the address cut to a readable length (ShortAddress),
+// never a modal box.
 class HandOff {
 public:
     // The user's press in the pane.

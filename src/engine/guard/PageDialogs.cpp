@@ -287,6 +287,16 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
         g_signal_stop_emission_by_name(window, "set-focus");
 }
 
+// Moves the keyboard focus as `move` does, past the focus guard of `view`
+// (OnSetFocus): for the user.
+template <typename Move>
+void FocusForUser(GtkWidget* view, Move move)
+{
+    g_object_set_data(G_OBJECT(view), ForUserKey, GINT_TO_POINTER(TRUE));
+    move();
+    g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
+}
+
 // The engine's password dialog in `view`, once it shows there, or null: a
 // child of the view's own, beside the page (which has no widgets of its own).
 GtkWidget* PasswordDialog(WebKitWebView* view)
@@ -304,9 +314,7 @@ GtkWidget* PasswordDialog(WebKitWebView* view)
 void OnPasswordDialogAllocated(GtkWidget* dialog, GdkRectangle*, GtkWidget* view)
 {
     g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(OnPasswordDialogAllocated), view);
-    g_object_set_data(G_OBJECT(view), ForUserKey, GINT_TO_POINTER(TRUE));
-    gtk_widget_child_focus(dialog, GTK_DIR_TAB_FORWARD);
-    g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
+    FocusForUser(view, [dialog] { gtk_widget_child_focus(dialog, GTK_DIR_TAB_FORWARD); });
 }
 
 } // namespace
@@ -381,9 +389,7 @@ void OnHierarchyChanged(GtkWidget* view)
 
 void FocusPageForUser(WebKitWebView* view)
 {
-    g_object_set_data(G_OBJECT(view), ForUserKey, GINT_TO_POINTER(TRUE));
-    gtk_widget_grab_focus(GTK_WIDGET(view));
-    g_object_set_data(G_OBJECT(view), ForUserKey, nullptr);
+    FocusForUser(GTK_WIDGET(view), [view] { gtk_widget_grab_focus(GTK_WIDGET(view)); });
 }
 
 void FocusPasswordDialogForUser(WebKitWebView* view)
@@ -391,5 +397,3 @@ void FocusPasswordDialogForUser(WebKitWebView* view)
     if (GtkWidget* dialog = PasswordDialog(view))
         g_signal_connect_object(dialog, "size-allocate", G_CALLBACK(OnPasswordDialogAllocated), view, G_CONNECT_DEFAULT);
 }
-
-

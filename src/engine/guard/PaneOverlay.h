@@ -41,12 +41,14 @@ inline bool InPane(GtkWidget* widget, GtkOverlay* pane)
     return false;
 }
 
-// A bar across the top of the page in `pane`, named `name`, that says what its
-// label (PaneBarLabel) holds; it takes none of the page's space.
+// A bar across the top of the page in `pane`, named `name` and of the style
+// class "pane-bar", that says what its label (PaneBarLabel) holds; it takes
+// none of the page's space.
 inline GtkWidget* NewPaneBar(GtkOverlay* pane, const char* name, GtkMessageType type)
 {
     GtkWidget* bar = gtk_info_bar_new();
     gtk_widget_set_name(bar, name);
+    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "pane-bar");
     gtk_widget_set_valign(bar, GTK_ALIGN_START);
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), type);
     GtkWidget* label = gtk_label_new(nullptr);
