@@ -838,6 +838,22 @@ TEST_F(PaneTest, AScreenReaderSeesWhatThePaneDrawsOverThePage)
     EXPECT_TRUE(RunLoopUntil([&] { return FindAccessible(window, withRole(ATK_ROLE_LIST, "")) != nullptr; }, 5s)) << "the option list";
 }
 
+namespace {
+
+// The scrollbars within `widget` that fade out on a timer.
+int OverlayScrollbars(GtkWidget* widget)
+{
+    int found = GTK_IS_SCROLLBAR(widget) &&
+                gtk_style_context_has_class(gtk_widget_get_style_context(widget), "overlay-indicator");
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer count) {
+            *static_cast<int*>(count) += OverlayScrollbars(child);
+        }, &found);
+    return found;
+}
+
+} // namespace
+
 // A page's print request that answers the user's click opens the desktop's
 // print dialog, once for the click; a page that asks with no click gets none,
 // even just after a click on the page before.
@@ -852,6 +868,7 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
     struct Dialogs {
         int shown = 0;
         bool modal = false;                            // a dialog held the window
+        int overlayScrollbars = 0;                     // scrollbars that fade on a timer, in the dialogs
         std::function<bool(GtkPrintUnixDialog*)> answer;
         guint source = 0;
         ~Dialogs() { g_source_remove(source); }
@@ -869,6 +886,7 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
                 ++seen.shown;
             } else if (!g_object_get_data(G_OBJECT(window->data), "answered")) {
                 seen.modal |= gtk_window_get_modal(GTK_WINDOW(window->data));
+                seen.overlayScrollbars += OverlayScrollbars(GTK_WIDGET(window->data));
                 auto* dialog = GTK_PRINT_UNIX_DIALOG(window->data);
                 const bool answered = seen.answer ? seen.answer(dialog) : true;
                 if (!seen.answer)
@@ -882,6 +900,9 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
         return G_SOURCE_CONTINUE;
     }, &dialogs);
     const auto click = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(View()));
+    gboolean desktopsOverlayScrolling = FALSE;
+    g_object_get(settings, "gtk-overlay-scrolling", &desktopsOverlayScrolling, nullptr);
 
     // A press on the page before is not the new page's.
     Enter(site + "/keys/before-print");
@@ -899,6 +920,10 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
     ASSERT_TRUE(Site().WaitFor("/printed", 1));
     EXPECT_EQ(dialogs.shown, 1) << "one dialog for one click";
     EXPECT_FALSE(dialogs.modal) << "the window stays usable";
+    EXPECT_EQ(dialogs.overlayScrollbars, 0) << "the dialog's scrollbars keep no timer";
+    gboolean overlayScrolling = !desktopsOverlayScrolling;
+    g_object_get(settings, "gtk-overlay-scrolling", &overlayScrolling, nullptr);
+    EXPECT_EQ(overlayScrolling, desktopsOverlayScrolling) << "the desktop's scrollbars back once it is closed";
 
     // Printed, to a file on the desktop's printer that writes PDF.
     const std::string file = std::string(g_get_tmp_dir()) + "/korvane-printed-" + std::to_string(getpid()) + ".pdf";

@@ -218,8 +218,9 @@ gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* e
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
     // The engine's dialog, run here as the engine would run it once the signal is done.
-    if (!PartsOf(view).printing.Refuse(GTK_WIDGET(view)))
-        Printing::RunDialog(operation, GTK_WIDGET(view));
+    Printing& printing = PartsOf(view).printing;
+    if (!printing.Refuse())
+        printing.RunDialog(operation, GTK_WIDGET(view));
     return TRUE;
 }
 

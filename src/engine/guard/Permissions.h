@@ -19,7 +19,7 @@
 class Printing {
 public:
     Printing() = default;
-    ~Printing();
+    ~Printing() = default;
     Printing(const Printing&) = delete;
     Printing& operator=(const Printing&) = delete;
 
@@ -29,30 +29,26 @@ public:
     // A new page has come: a press on the one before is not its.
     void NewPage() { pressedAt_ = 0; }
 
-    // Whether the page's print request for `view` is refused: one that answers
-    // no press of the user's (the press is spent). Else the print dialog that
-    // RunDialog shows is watched so that it holds nothing else (see above).
-    bool Refuse(GtkWidget* view);
+    // Whether the page's print request is refused: one that answers no press
+    // of the user's (the press is spent), or comes while a dialog is open.
+    bool Refuse();
 
     // Shows the engine's print dialog for `operation`, over `view`'s window,
-    // and returns once it is answered (and the page printed, if so asked).
-    static void RunDialog(WebKitPrintOperation* operation, GtkWidget* view);
+    // and returns once it is answered (and the page printed, if so asked). It
+    // holds nothing else while it is open (see above).
+    void RunDialog(WebKitPrintOperation* operation, GtkWidget* view);
 
     // Closes the print dialog, if open, unanswered.
     void Close();
 
 private:
-    static gboolean OnDialogShown(gpointer data);
-    static void OnDialogGone(gpointer data, GObject* dialog);
+    static gboolean OnShown(GSignalInvocationHint*, guint, const GValue* values, gpointer data);
     static gboolean OnWindowClosing(GtkWidget* window, GdkEvent*, gpointer data);
-    void StopWatching();
 
     gint64 pressedAt_ = 0;          // 0 once spent
-    GtkWidget* window_ = nullptr;   // the pane's window, with a reference, while a dialog is watched
-    gulong closing_ = 0;            // its handler of the user's closing
-    GtkWidget* dialog_ = nullptr;   // the print dialog, while it is open
-    guint seeking_ = 0;             // the source that looks for it
-    int sought_ = 0;                // how often it has looked
+    bool running_ = false;          // RunDialog has not returned
+    GtkWidget* dialog_ = nullptr;   // the print dialog, once shown, while RunDialog runs
     bool closeWindow_ = false;      // the window closes once the dialog is gone
 };
+
 gboolean OnPermissionRequest(WebKitPermissionRequest* request);
