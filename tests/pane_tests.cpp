@@ -142,14 +142,18 @@ protected:
     std::string Uri() { return webkit_web_view_get_uri(View()) ? webkit_web_view_get_uri(View()) : ""; }
 
     // The text of the page the pane shows.
-    std::string PageText()
+    std::string PageText() { return Evaluate("document.body.innerText"); }
+
+    // What `script` gives in the page the pane shows, as text. Its answer
+    // comes after every message that the page sent the pane before.
+    std::string Evaluate(const char* script)
     {
         struct Answer {
             bool done = false;
             std::string text;
         } answer;
         webkit_web_view_evaluate_javascript(
-            View(), "document.body.innerText", -1, nullptr, nullptr, nullptr,
+            View(), script, -1, nullptr, nullptr, nullptr,
             [](GObject* view, GAsyncResult* result, gpointer data) {
                 auto* answer = static_cast<Answer*>(data);
                 if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
@@ -2231,6 +2235,72 @@ TEST_F(PaneTest, CtrlWithTheWheelZoomsAndEscapeStopsALoad)
     PressKey(GDK_KEY_Escape);
     EXPECT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }, 1s)) << "stopped";
     EXPECT_EQ(Uri(), site + "/before") << "the page stays";
+}
+
+// Alt+Left, Alt+Right and Ctrl with the wheel go to the page first. An editor
+// that takes them keeps them, and its own place in the pane's history: the
+// mouse's back button still goes back. A page that leaves them goes back,
+// forward and zooms, and is not scrolled by the zooming wheel. What a page
+// makes up of them itself does nothing.
+TEST_F(PaneTest, AltArrowsAndCtrlWithTheWheelGoToThePageFirst)
+{
+    const auto zoom = [&] { return webkit_web_view_get_zoom_level(View()); };
+    const auto loaded = [&](const std::string& address) {
+        return RunLoopUntil([&] { return Uri() == address && !webkit_web_view_is_loading(View()); });
+    };
+    const std::string before = site + "/before", editor = site + "/honest/editor", tall = site + "/honest/tall";
+    Enter(before);
+    ASSERT_TRUE(loaded(before));
+
+    // Kept: each press reaches the page, and once the page has answered
+    // (Evaluate), the pane is where it was.
+    Enter(editor);
+    ASSERT_TRUE(loaded(editor));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 600, 100);
+    const struct {
+        const char* press;
+        std::function<void()> send;
+        const char* kept;
+    } presses[] = {
+        {"Alt+Left", [] { PressKey(GDK_KEY_Left, {GDK_KEY_Alt_L}); }, "/kept/ArrowLeft"},
+        {"Alt+Right", [] { PressKey(GDK_KEY_Right, {GDK_KEY_Alt_L}); }, "/kept/ArrowRight"},
+        {"Ctrl with the wheel", [] { ClickHolding(5, {GDK_KEY_Control_L}); }, "/kept/wheel"},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.press);
+        const int kept = Site().Count(press.kept);
+        press.send();
+        ASSERT_TRUE(Site().WaitFor(press.kept, kept + 1));
+        EXPECT_EQ(Evaluate("String(scrollY)"), "0");
+        EXPECT_EQ(Uri(), editor);
+        EXPECT_EQ(zoom(), 1.0);
+    }
+    Click(*Glib::wrap(GTK_WIDGET(View())), 8, 600, 100);
+    EXPECT_TRUE(loaded(before)) << "the mouse's back button is the pane's";
+
+    // Left alone: the pane acts.
+    Enter(tall);
+    ASSERT_TRUE(loaded(tall));
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 600, 100);
+    ClickHolding(5, {GDK_KEY_Control_L});  // down: the wheel alone scrolls the page down
+    EXPECT_TRUE(RunLoopUntil([&] { return zoom() < 0.95; }, 2s)) << zoom();
+    EXPECT_EQ(Evaluate("String(scrollY)"), "0") << "zoomed, not scrolled";
+    PressKey(GDK_KEY_0, {GDK_KEY_Control_L});
+    EXPECT_TRUE(RunLoopUntil([&] { return zoom() == 1.0; }, 2s)) << zoom();
+    ClickHolding(5, {});
+    EXPECT_TRUE(RunLoopUntil([&] { return Evaluate("String(scrollY)") != "0"; }, 2s)) << "the wheel alone scrolls";
+    PressKey(GDK_KEY_Left, {GDK_KEY_Alt_L});
+    EXPECT_TRUE(loaded(before)) << "back";
+    PressKey(GDK_KEY_Right, {GDK_KEY_Alt_L});
+    EXPECT_TRUE(loaded(tall)) << "forward";
+
+    // Made up by the page: nothing, with the user's last press long spent.
+    Enter(site + "/hostile/fake-keys");
+    const int faked = Site().Count("/faked");
+    ASSERT_TRUE(Site().WaitFor("/faked", faked + 1));
+    Evaluate("0");
+    EXPECT_EQ(Uri(), site + "/hostile/fake-keys");
+    EXPECT_EQ(zoom(), 1.0);
 }
 
 // An empty page the user leaves at once for another address may commit after

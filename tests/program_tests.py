@@ -176,7 +176,11 @@ class Program:
 
     def click(self, point, button=1):
         x, y = self.client_origin()
-        xdotool("mousemove", "--sync", x + point[0], y + point[1])
+        # xdotool's --sync waits for the pointer to move, which one already
+        # in place never does: it gives up after 15 s.
+        where = dict(field.split(":") for field in xdotool("getmouselocation").split()[:2])
+        if (int(where["x"]), int(where["y"])) != (x + point[0], y + point[1]):
+            xdotool("mousemove", "--sync", x + point[0], y + point[1])
         xdotool("click", button)
         time.sleep(0.1)
 
@@ -481,16 +485,22 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(self.barrier(program, "after-keys-in-the-box"))
         self.assertEqual([r[1] for r in self.site.requests()[requests:]], ["/barrier/after-keys-in-the-box"])
 
-        # A page that takes F5 for itself keeps it: only Ctrl+R reloads it.
+        # A page that takes F5 and Alt+Left for itself keeps them: only Ctrl+R
+        # reloads it, and only the mouse's back button goes back.
         program.set_address(f"{SITE}/keys/keep")
         program.click(BUTTON3)
         self.assertTrue(Site.wait(lambda: widths("keep")))
         program.click(PAGE_TARGET)
-        program.keys("F5")
-        self.assertTrue(Site.wait(lambda: self.site.count("/kept/F5") == 1), "the page had the key")
+        program.keys("F5", "alt+Left")
+        self.assertTrue(Site.wait(lambda: self.site.count("/kept/F5") == 1), "the page had F5")
+        self.assertTrue(Site.wait(lambda: self.site.count("/kept/ArrowLeft") == 1), "and Alt+Left")
         program.keys("ctrl+r")
         self.assertTrue(Site.wait(lambda: len(widths("keep")) == 2), "Ctrl+R reloaded it")
         self.assertEqual(self.site.count("/keys/keep"), 2, "loaded, and reloaded once")
+        loads = self.site.count("/barrier/after-keys-in-the-box")
+        program.click(PAGE_TARGET, 8)
+        self.assertTrue(Site.wait(lambda: self.site.count("/barrier/after-keys-in-the-box") == loads + 1),
+                        "the back button went back")
         self.assertEndsWith0WhenClosed(program)
 
     def test_the_option_panel_does_nothing(self):

@@ -44,6 +44,10 @@ A few paths behave differently, for the tests of the web pane:
                        byte every MS milliseconds, N times, and the end
   /broken-download     a file to save, broken.bin, whose connection ends after
                        1,000 of its 100,000 bytes
+  /short-download      short.bin, whose connection ends, as its header says it
+                       will (Connection: close), after 9 of its 10 MiB
+  /stalled-download    stalled.bin, of which 1 of 10 MiB comes, and then
+                       nothing while the connection stays open (a minute at most)
   /favicon.ico         404, so that no test depends on an icon
   /sw/install          a page that registers the service worker /sw/worker.js
                        for /sw/ and requests /ready/sw-installed once it is
@@ -64,7 +68,8 @@ A few paths behave differently, for the tests of the web pane:
                        gzipped to about N KiB (Content-Encoding: gzip)
   /keys/NAME           a page that requests /width/NAME?W on load and whenever
                        its width W (innerWidth) changes; /keys/keep also takes
-                       F5 for itself (preventDefault) and says so: /kept/F5
+                       F5 and Alt+Left for itself (preventDefault) and says
+                       so: /kept/F5, /kept/ArrowLeft
   /start-page-reports-load?on=1 (or 0)
                        from now on, the start page (/r/...) does (or does
                        not) report its load event by requesting
@@ -77,8 +82,10 @@ import http.client
 import http.server
 import io
 import json
+import select
 import os
 import signal
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -142,7 +149,8 @@ KEYS_PAGE = """<!doctype html>
 </body></html>
 """
 
-KEEP_F5 = 'onkeydown = e => { if (e.key === "F5") { e.preventDefault(); fetch("/kept/F5"); } };'
+KEEP_KEYS = ('onkeydown = e => { if (e.key === "F5" || (e.altKey && e.key === "ArrowLeft")) {'
+             ' e.preventDefault(); fetch("/kept/" + e.key); } };')
 
 
 KIND_PAGE = """<!doctype html>
@@ -167,6 +175,13 @@ HOSTILE = {
     "long-popup": ("", 'click.onclick = () => { window.open("/opened?" + "a".repeat(3 << 20)); done(); };'),
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
+    # Alt+Left and Ctrl with the wheel made up by the page, every 50 ms, on
+    # the page and on its focused box; /faked once 20 of each have gone.
+    "fake-keys": ('<input id="box" autofocus>',
+                  'let n = 0; const box = document.getElementById("box"); setInterval(() => { for (const target of [document, box]) {'
+                  ' target.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowLeft", altKey: true, bubbles: true}));'
+                  ' target.dispatchEvent(new WheelEvent("wheel", {deltaY: -100, ctrlKey: true, bubbles: true})); }'
+                  ' if (++n === 20) fetch("/faked"); }, 50);'),
     "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
                    ' document.title = "after alerts"; done(); }, 0);'),
@@ -285,6 +300,16 @@ HONEST = {
                       + "".join(f"<option{' selected' if i == 12 else ''}>Option {i:02}</option>" for i in range(40))
                       + "</select>",
                       'requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/bottom-select")));'),
+    # An editor that takes Alt+Left, Alt+Right and Ctrl with the wheel for
+    # itself (as a code editor moves to a line's ends and a map zooms), and
+    # says so: /kept/ArrowLeft, /kept/ArrowRight, /kept/wheel. Taller than the
+    # pane, so that the wheel would scroll it.
+    "editor": ('<div style="position: absolute; top: 0; left: 0; width: 10px; height: 5000px"></div>',
+               'onkeydown = e => { if (e.altKey && e.key.startsWith("Arrow")) { e.preventDefault(); fetch("/kept/" + e.key); } };'
+               ' addEventListener("wheel", e => { if (e.ctrlKey) { e.preventDefault(); fetch("/kept/wheel"); } },'
+               ' {passive: false});'),
+    # A page taller than the pane that leaves every key and the wheel alone.
+    "tall": ('<div style="position: absolute; top: 0; left: 0; width: 10px; height: 5000px"></div>', ""),
     # A print button that asks twice for one click, then asks for /printed.
     "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.
@@ -398,14 +423,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
             self.close_connection = True
             return
-        if url.path == "/broken-download":
+        if url.path in ("/broken-download", "/short-download", "/stalled-download"):
+            # 1,000 of 100,000 bytes, then the connection closed; 9 of 10 MiB,
+            # then the connection closed as announced; 1 of 10 MiB, then silence.
+            sent, length = {"/broken-download": (1000, 100000), "/short-download": (9 << 20, 10 << 20),
+                            "/stalled-download": (1 << 20, 10 << 20)}[url.path]
             self.send_response(200)
-            self.send_header("Content-Disposition", 'attachment; filename="broken.bin"')
+            self.send_header("Content-Disposition", f'attachment; filename="{url.path[1:].split("-")[0]}.bin"')
             self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", "100000")
+            self.send_header("Content-Length", str(length))
+            if url.path == "/short-download":
+                self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(bytes(1000))
+            self.wfile.write(bytes(sent))
             self.wfile.flush()
+            if url.path == "/stalled-download":
+                # Until the client goes, for a minute at most.
+                for _ in range(600):
+                    time.sleep(0.1)
+                    if select.select([self.connection], [], [], 0)[0] and not self.connection.recv(1, socket.MSG_PEEK):
+                        break
             self.close_connection = True
             return
         if url.path in ("/auth", "/hostile/auth"):
@@ -452,7 +489,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = KIND_PAGE.format(kind="Honest", name=url.path[len("/honest/"):], body=markup, script=script)
         elif url.path.startswith("/keys/"):
             name = url.path[len("/keys/"):]
-            body = KEYS_PAGE.format(name=html.escape(name), script=KEEP_F5 if name == "keep" else "")
+            body = KEYS_PAGE.format(name=html.escape(name), script=KEEP_KEYS if name == "keep" else "")
         elif url.path.startswith("/alive/"):
             body = ALIVE_PAGE.format(name=html.escape(url.path[len("/alive/"):]))
         elif url.path == "/open-long-window":

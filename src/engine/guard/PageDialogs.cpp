@@ -25,16 +25,6 @@ constexpr char WhoseKey[] = "korvane-script-dialog-whose";
 // clear of the window's address box and 进入 (a test holds it to that).
 constexpr int DialogTextChars = 60;
 
-// The script world, the message and the script by which a frame of another
-// origin than its page's says so, once, as its document starts.
-constexpr char FramesWorld[] = "korvane";
-constexpr char FrameMessage[] = "korvaneForeignFrame";
-constexpr char FrameScript[] = R"(if (window !== window.top) {
-  const ancestors = location.ancestorOrigins;
-  if (!ancestors || !ancestors.length || self.origin !== ancestors[ancestors.length - 1])
-    window.webkit.messageHandlers.korvaneForeignFrame.postMessage(self.origin);
-})";
-
 // A page's text as a dialog shows it: at most this many characters, so that a
 // page's endless message costs no time to lay out.
 constexpr glong DialogTextLimit = 1000;
@@ -247,12 +237,6 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     gtk_widget_grab_focus(first ? first : ok);
 }
 
-// A frame of another origin than its page's reported itself.
-void OnForeignFrame(WebKitUserContentManager*, WebKitJavascriptResult*, PageDialogs* dialogs)
-{
-    dialogs->framed = true;
-}
-
 // Answers a dialog without showing it: an alert is dismissed, a confirmation
 // refused, a prompt cancelled, and a leave-page prompt answered "leave".
 gboolean AnswerUnseen(WebKitScriptDialog* dialog)
@@ -322,8 +306,6 @@ void OnPasswordDialogAllocated(GtkWidget* dialog, GdkRectangle*, GtkWidget* view
 PageDialogs::~PageDialogs()
 {
     CloseAll();
-    if (frames)
-        g_signal_handler_disconnect(frames, framesReport);
 }
 
 void PageDialogs::CloseAll()
@@ -345,19 +327,11 @@ void PageDialogs::NewPage()
     framed = false;
 }
 
-void WatchFrames(WebKitWebView* view, PageDialogs& dialogs)
-{
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    dialogs.frames = content;
-    dialogs.framesReport = g_signal_connect(content, (std::string("script-message-received::") + FrameMessage).c_str(),
-                                            G_CALLBACK(OnForeignFrame), &dialogs);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, FrameMessage, FramesWorld);
-    WebKitUserScript* script = webkit_user_script_new_for_world(FrameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                FramesWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-}
+const PaneScript ForeignFrameReport = {"korvaneForeignFrame", R"(if (window !== window.top) {
+  const ancestors = location.ancestorOrigins;
+  if (!ancestors || !ancestors.length || self.origin !== ancestors[ancestors.length - 1])
+    window.webkit.messageHandlers.korvaneForeignFrame.postMessage(self.origin);
+})"};
 
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay)
 {

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "PaneScript.h"
+
 // The dialogs a page shows in the pane. Part of the engine module.
 //
 // - A page's dialog (alert, confirmation, prompt) is drawn one at a time, with
@@ -59,8 +61,6 @@ struct PageDialogs {
     int shown = 0;                     // since the page came, or the user's last press
     bool touched = false;              // the user has pressed a key or button in the page
     bool framed = false;               // a frame of another origin is in the page
-    WebKitUserContentManager* frames = nullptr;  // where the frames report (WatchFrames), and how
-    gulong framesReport = 0;
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };
@@ -68,8 +68,9 @@ struct PageDialogs {
 // Shows the page's dialog, or answers it unseen; never while the user's
 // address is on its way (`userLoadOnItsWay`).
 gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay);
-// Has each frame of another origin than its page's report itself, from now on.
-void WatchFrames(WebKitWebView* view, PageDialogs& dialogs);
+// By which each frame of another origin than its page's reports itself, once
+// (the report sets `framed`).
+extern const PaneScript ForeignFrameReport;
 // Keeps the request, which the engine then shows in its own dialog.
 void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs);
 // Sets the focus guard up once the view is in a window.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "PressLifetimes.h"
+
 namespace {
 
 // A browser's zoom steps.
@@ -28,20 +30,84 @@ double NextZoomLevel(double now, int direction)
     return 1.0;
 }
 
-gboolean OnHistoryKey(GtkWidget* widget, GdkEventKey* key)
+const PaneScript LeftAloneReport = {"korvaneLeftAlone", R"((() => {
+  const report = what => window.webkit.messageHandlers.korvaneLeftAlone.postMessage(what);
+  const only = (e, modifier) => ["altKey", "ctrlKey", "shiftKey", "metaKey"].every(key => e[key] === (key === modifier));
+  addEventListener("keydown", e => {
+    const what = e.key === "ArrowLeft" ? "back" : e.key === "ArrowRight" ? "forward" : "";
+    if (e.isTrusted && what && only(e, "altKey"))
+      setTimeout(() => e.defaultPrevented || report(what), 0);
+  }, true);
+  addEventListener("wheel", e => {
+    if (e.isTrusted && only(e, "ctrlKey"))
+      setTimeout(() => e.defaultPrevented || report("zoom"), 0);
+  }, {capture: true, passive: true});
+})())"};
+
+void PageFirst::ForgetOld()
 {
-    auto* view = WEBKIT_WEB_VIEW(widget);
+    const gint64 now = g_get_monotonic_time();
+    pressed_.erase(pressed_.begin(), std::find_if(pressed_.begin(), pressed_.end(), [now](const Press& press) {
+        return now - press.at < LeftAloneAfterPressUs;
+    }));
+}
+
+void PageFirst::OnKey(GdkEventKey* key)
+{
+    ForgetOld();
     if ((key->state & gtk_accelerator_get_default_mod_mask()) != GDK_MOD1_MASK)
-        return FALSE;
-    const bool back = key->keyval == GDK_KEY_Left || key->keyval == GDK_KEY_KP_Left;
-    const bool forward = key->keyval == GDK_KEY_Right || key->keyval == GDK_KEY_KP_Right;
-    if (back && webkit_web_view_can_go_back(view))
+        return;
+    if (key->keyval == GDK_KEY_Left || key->keyval == GDK_KEY_KP_Left)
+        pressed_.push_back({-1, 0, 0, g_get_monotonic_time()});
+    else if (key->keyval == GDK_KEY_Right || key->keyval == GDK_KEY_KP_Right)
+        pressed_.push_back({1, 0, 0, g_get_monotonic_time()});
+}
+
+void PageFirst::OnScroll(GdkEventScroll* scroll)
+{
+    ForgetOld();
+    if ((scroll->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK)
+        return;
+    Press press{0, 0, 0, g_get_monotonic_time()};
+    double dx = 0;
+    if (scroll->direction == GDK_SCROLL_UP)
+        press.zoom = 1;
+    else if (scroll->direction == GDK_SCROLL_DOWN)
+        press.zoom = -1;
+    else if (!gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(scroll), &dx, &press.smooth))
+        return;
+    pressed_.push_back(press);
+}
+
+void PageFirst::OnLeftAlone(WebKitWebView* view, const char* what)
+{
+    // The page reports in the order it was handed the presses: those before
+    // the one it reports, it kept.
+    ForgetOld();
+    const int back = g_str_equal(what, "back") ? -1 : g_str_equal(what, "forward") ? 1 : 0;
+    if (!back && !g_str_equal(what, "zoom"))
+        return;
+    const auto reported =
+        std::find_if(pressed_.begin(), pressed_.end(), [back](const Press& press) { return press.back == back; });
+    if (reported == pressed_.end())
+        return;  // none of the user's
+    const Press press = *reported;
+    pressed_.erase(pressed_.begin(), reported + 1);
+    if (press.back < 0 && webkit_web_view_can_go_back(view))
         webkit_web_view_go_back(view);
-    else if (forward && webkit_web_view_can_go_forward(view))
+    else if (press.back > 0 && webkit_web_view_can_go_forward(view))
         webkit_web_view_go_forward(view);
-    else
-        return FALSE;
-    return TRUE;
+    int direction = press.zoom;
+    if (!press.back && !direction) {
+        // A touchpad's smooth scroll comes in small parts: a step for each whole one.
+        smoothZoom_ += press.smooth;
+        if (smoothZoom_ <= -1 || smoothZoom_ >= 1) {
+            direction = smoothZoom_ < 0 ? 1 : -1;
+            smoothZoom_ = 0;
+        }
+    }
+    if (direction)
+        Zoom(view, direction);
 }
 
 gboolean OnKeyPressAfterPage(GtkWidget* widget, GdkEventKey* key)
@@ -99,27 +165,4 @@ gboolean OnBackForwardButton(GtkWidget* widget, GdkEventButton* button)
     else if (button->button == 9 && webkit_web_view_can_go_forward(view))
         webkit_web_view_go_forward(view);
     return button->button == 8 || button->button == 9;
-}
-
-gboolean OnZoomScroll(GtkWidget* widget, GdkEventScroll* scroll, double& pending)
-{
-    if ((scroll->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK)
-        return FALSE;
-    double dx = 0, dy = 0;
-    int direction = 0;
-    if (scroll->direction == GDK_SCROLL_UP)
-        direction = 1;
-    else if (scroll->direction == GDK_SCROLL_DOWN)
-        direction = -1;
-    else if (gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(scroll), &dx, &dy)) {
-        // A touchpad's smooth scroll comes in small parts: a step for each whole one.
-        pending += dy;
-        if (pending <= -1 || pending >= 1) {
-            direction = pending < 0 ? 1 : -1;
-            pending = 0;
-        }
-    }
-    if (direction)
-        Zoom(WEBKIT_WEB_VIEW(widget), direction);
-    return TRUE;  // Ctrl with the wheel never scrolls the page
 }

@@ -57,7 +57,7 @@ struct Parts {
     UserLoad load;
     LoadWatch loadWatch;
     SandboxWatch sandbox;
-    double zoomScroll = 0;  // a touchpad's scroll with Ctrl, not yet a whole zoom step
+    PageFirst pageFirst;
 };
 
 } // namespace
@@ -112,24 +112,42 @@ gboolean ButtonRelease(GtkWidget* view, GdkEventButton* button)
     return EngineWidget()->button_release_event && EngineWidget()->button_release_event(view, button);
 }
 
-// A key counts for the desktop first; the history keys and the one that
-// clears what sites stored go before the page, the browser control's others to
-// what the page leaves.
+// A key counts for the desktop first; the one that clears what sites stored
+// goes before the page, the browser control's others to what the page leaves:
+// the engine hands back the keys that neither the page nor it took, and the
+// page reports the history keys it left (PageFirst).
 gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
 {
-    UserPress(PartsOf(view));
-    if (OnHistoryKey(view, key) || OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key))
+    Parts& parts = PartsOf(view);
+    UserPress(parts);
+    if (OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key))
         return TRUE;
-    if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key))
+    if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key)) {
+        parts.pageFirst.OnKey(key);
         return TRUE;
+    }
     return OnKeyPressAfterPage(view, key);
 }
 
+// The wheel goes to the page; the page reports a turn with Ctrl that it left.
 gboolean Scroll(GtkWidget* view, GdkEventScroll* scroll)
 {
-    if (OnZoomScroll(view, scroll, PartsOf(view).zoomScroll))
-        return TRUE;
-    return EngineWidget()->scroll_event && EngineWidget()->scroll_event(view, scroll);
+    if (!EngineWidget()->scroll_event || !EngineWidget()->scroll_event(view, scroll))
+        return FALSE;
+    PartsOf(view).pageFirst.OnScroll(scroll);
+    return TRUE;
+}
+
+// The page's reports from the pane's own scripts.
+void ForeignFrame(WebKitWebView* view, WebKitJavascriptResult*)
+{
+    PartsOf(view).dialogs.framed = true;
+}
+
+void LeftAlone(WebKitWebView* view, WebKitJavascriptResult* report)
+{
+    g_autofree gchar* what = jsc_value_to_string(webkit_javascript_result_get_js_value(report));
+    PartsOf(view).pageFirst.OnLeftAlone(view, what);
 }
 
 void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
@@ -278,7 +296,8 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
 void Constructed(GObject* view)
 {
     G_OBJECT_CLASS(korvane_pane_view_parent_class)->constructed(view);
-    WatchFrames(WEBKIT_WEB_VIEW(view), PartsOf(view).dialogs);
+    AddPaneScript(WEBKIT_WEB_VIEW(view), ForeignFrameReport, ForeignFrame);
+    AddPaneScript(WEBKIT_WEB_VIEW(view), LeftAloneReport, LeftAlone);
 }
 
 void Finalize(GObject* view)

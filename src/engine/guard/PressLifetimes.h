@@ -16,3 +16,8 @@ inline constexpr gint64 MenuAfterPressUs = 2 * G_USEC_PER_SEC;
 // A page's print request may answer the press this long after: a page may
 // prepare what it prints first (a document viewer draws its pages).
 inline constexpr gint64 PrintAfterPressUs = 10 * G_USEC_PER_SEC;
+
+// The page's report that it left the user's Alt+arrow or turn of the wheel
+// with Ctrl alone acts this long after the press: a busy page answers late,
+// and a step back much later was not asked for.
+inline constexpr gint64 LeftAloneAfterPressUs = 2 * G_USEC_PER_SEC;
