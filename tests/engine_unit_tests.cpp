@@ -1,9 +1,10 @@
 // The engine module's rules that need no view: what a site is, which notice a
 // failed load gets, the notice page's filling, the zoom steps and the memory a
-// process holds, the folder a site stores in.
+// process holds, the folder a site stores in, the name a file is saved under.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "CutOff.h"
+#include "Downloads.h"
 #include "EngineLimits.h"
 #include "FailedLoads.h"
 #include "MemoryWatch.h"
@@ -273,6 +275,55 @@ TEST(NoticePage, ShowsAddressesInTheOrderTheyAreWritten)
         EXPECT_NE(page.find(std::string(">") + c.shown + "<"), std::string::npos) << c.given << "\nin\n" << page;
         EXPECT_NE(page.find(std::string("Error resolving ") + c.shown), std::string::npos) << "the engine's words";
     }
+}
+
+// A file's name fits the file system (255 bytes) with the engine's
+// ".wkdownload" added while it comes, keeps its extension and stays whole
+// characters; beside a file of that name, it is numbered within
+// the same length.
+TEST(FreePath, FitsTheFileSystemAndKeepsTheExtension)
+{
+    g_autofree gchar* folder = g_dir_make_tmp("korvane-names-XXXXXX", nullptr);
+    ASSERT_NE(folder, nullptr);
+    std::string chinese;
+    for (int i = 0; i < 100; ++i)
+        chinese += "报";  // three bytes each
+    const struct {
+        std::string name, kept;  // the name asked for, and the saved name's start
+        std::string ending;
+    } cases[] = {
+        {"report.pdf", "report", ".pdf"},
+        {std::string(300, 'a') + ".txt", std::string(240, 'a'), ".txt"},
+        {chinese + ".pdf", chinese.substr(0, 240), ".pdf"},
+        {"x" + chinese + ".pdf", "x" + chinese.substr(0, 237), ".pdf"},  // 240 would cut a character
+        {std::string(300, 'b'), std::string(244, 'b'), ""},
+        {"c." + std::string(298, 'x'), "c." + std::string(242, 'x'), ""},  // no extension of 298 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        for (const std::string& mark : {std::string(), std::string(" (1)")}) {
+            const std::string path = FreePath(folder, c.name);
+            g_autofree gchar* name = g_path_get_basename(path.c_str());
+            const std::string saved = name;
+            EXPECT_LE(saved.size() + std::strlen(".wkdownload"), 255u);
+            EXPECT_TRUE(g_utf8_validate(name, -1, nullptr));
+            ASSERT_GE(saved.size(), mark.size() + c.ending.size());
+            const std::string stem = saved.substr(0, saved.size() - mark.size() - c.ending.size());
+            EXPECT_EQ(saved.substr(stem.size()), mark + c.ending) << saved;
+            if (mark.empty())
+                EXPECT_EQ(stem, c.kept);
+            EXPECT_EQ(c.name.rfind(stem, 0), 0u) << "the start of the name: " << saved;
+            EXPECT_GE(stem.size() + 2, std::min(c.kept.size(), 244 - mark.size() - c.ending.size())) << "cut only as needed";
+            ASSERT_TRUE(std::ofstream(path + ".wkdownload").good()) << "the file system takes it";
+            ASSERT_TRUE(std::ofstream(path).good());
+        }
+    }
+    g_autoptr(GDir) dir = g_dir_open(folder, 0, nullptr);
+    while (const char* name = g_dir_read_name(dir)) {
+        g_autofree gchar* path = g_build_filename(folder, name, nullptr);
+        g_unlink(path);
+    }
+    g_rmdir(folder);
 }
 
 TEST(Zoom, GoesByABrowsersStepsWithinTheirEnds)

@@ -1610,6 +1610,60 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
     EXPECT_EQ(Browser().Opened().size(), opened + 1);
 }
 
+// A file whose connection closes before its announced length has come has
+// failed, and leaves nothing. One on its way says how far it has come, of how
+// much, and that its server has gone silent; the bar's Cancel, and its ×,
+// cancel it and leave nothing. A name too long for the file system is
+// shortened, and keeps its extension.
+TEST_F(PaneTest, AFileCutShortFailsAndOneOnItsWayIsCancelledFromItsBar)
+{
+    std::filesystem::remove_all(Browser().DownloadFolder());
+    const auto bar = [&] { return Drawn("download-bar"); };
+    const auto barSays = [&](const std::string& text) {
+        return bar() && gtk_widget_get_visible(bar()) && Text(bar()).find(text) != std::string::npos;
+    };
+    const auto button = [&](const char* label) -> GtkWidget* {
+        for (GtkWidget* control : Controls(bar()))
+            if (g_strcmp0(gtk_button_get_label(GTK_BUTTON(control)), label) == 0)
+                return control;
+        return nullptr;
+    };
+
+    Enter(site + "/short-download");
+    EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::NotDownloaded("short.bin").OneLine()); }, 20s))
+        << (bar() ? Text(bar()) : "no bar");
+    EXPECT_EQ(DownloadedFiles(), std::set<std::string>{}) << "nothing left";
+
+    g_autofree gchar* whole = g_format_size(10 << 20);
+    g_autofree gchar* come = g_format_size(1 << 20);
+    const std::string cancel = Messages::Cancel.OneLine();
+    for (const char* how : {cancel.c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(how ? how : "×");
+        Enter(site + "/stalled-download");
+        ASSERT_TRUE(RunLoopUntil([&] { return barSays(std::string(come) + " / " + whole); }, 10s))
+            << (bar() ? Text(bar()) : "no bar");
+        EXPECT_TRUE(barSays(Messages::Downloading("stalled.bin").OneLine()));
+        if (how) {
+            EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::DownloadSilent("stalled.bin", TEST_ANSWER_LIMIT_S).OneLine()); },
+                                     std::chrono::seconds(2 * TEST_ANSWER_LIMIT_S)));
+        }
+        GtkWidget* pressed = button(how);
+        ASSERT_NE(pressed, nullptr) << Text(bar());
+        Click(*Glib::wrap(pressed));
+        EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::DownloadCancelled("stalled.bin").OneLine()); }, 10s))
+            << Text(bar());
+        EXPECT_EQ(button(cancel.c_str()), nullptr) << "nothing more to cancel";
+        EXPECT_EQ(DownloadedFiles(), std::set<std::string>{}) << "nothing left";
+    }
+
+    g_autofree gchar* disposition = g_uri_escape_string(("attachment; filename=\"" + std::string(300, 'a') + ".txt\"").c_str(), nullptr, TRUE);
+    Enter(site + "/disposition?value=" + disposition);
+    const std::string shortened = std::string(240, 'a') + ".txt";
+    EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::Downloaded(shortened).OneLine()); }, 10s))
+        << (bar() ? Text(bar()) : "no bar");
+    EXPECT_EQ(DownloadedFiles(), std::set<std::string>{shortened});
+}
+
 // A page that takes more memory than the engine's limit loses its process; the
 // pane says so and the next address loads. Leaving a heavy page gives its memory back.
 TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)

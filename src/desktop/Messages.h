@@ -71,6 +71,17 @@ inline Message NotDownloaded(const std::string& name)
 {
     return {"“" + name + "”下载失败。", "“" + name + "” could not be downloaded."};
 }
+inline Message DownloadCancelled(const std::string& name)
+{
+    return {"已取消下载“" + name + "”。", "The download of “" + name + "” was cancelled."};
+}
+// Its server has sent nothing for `seconds`.
+inline Message DownloadSilent(const std::string& name, unsigned seconds)
+{
+    const std::string s = std::to_string(seconds);
+    return {"“" + name + "”的服务器已有 " + s + " 秒没有发送数据，仍在等待。",
+            "The server of “" + name + "” has sent nothing for " + s + " seconds; still waiting."};
+}
 inline const Message OpenFolder{"打开文件夹", "Open folder"};
 
 // Whose dialog it is, where a frame of another origin is in the page: the

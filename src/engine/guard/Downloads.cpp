@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <sys/stat.h>
 
+#include "EngineLimits.h"
 #include "Messages.h"
 #include "NoticePage.h"
 #include "PaneOverlay.h"
@@ -13,7 +14,8 @@ namespace {
 
 constexpr char CreatedKey[] = "korvane-created";  // the file a download made, while it is not done
 constexpr char NameKey[] = "korvane-name";        // the name it is saved under
-constexpr gint OpenFolderResponse = 1;            // the bar's button
+constexpr gint OpenFolderResponse = 1;            // the bar's buttons
+constexpr gint CancelResponse = 2;
 
 // The user's download folder.
 std::string DownloadFolder()
@@ -28,6 +30,20 @@ const char* NameOf(WebKitDownload* download)
 {
     const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), NameKey));
     return name ? name : "";
+}
+
+// The length its server gave, where what comes is counted in the same bytes
+// (not unpacked from a Content-Encoding); 0 where there is none.
+guint64 AnnouncedLength(WebKitDownload* download)
+{
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response)
+        return 0;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0)
+        return 0;
+    return webkit_uri_response_get_content_length(response);
 }
 
 } // namespace
@@ -56,11 +72,19 @@ std::string SafeFileName(const char* suggested)
 
 std::string FreePath(const std::string& folder, const std::string& name)
 {
+    // File systems take names of 255 bytes at most, and the engine writes a
+    // file under its name and ".wkdownload" until it has come: a longer one
+    // loses the end of its stem, at a character's edge, and keeps its extension.
+    constexpr std::string::size_type NameMax = 255 - std::char_traits<char>::length(".wkdownload"), ExtensionMax = 32;
     const std::string::size_type dot = name.rfind('.');
-    const bool extension = dot != std::string::npos && dot > 0;
+    const bool extension = dot != std::string::npos && dot > 0 && name.size() - dot <= ExtensionMax;
     const std::string stem = extension ? name.substr(0, dot) : name, ending = extension ? name.substr(dot) : "";
     for (int copy = 0;; ++copy) {
-        const std::string tried = copy ? stem + " (" + std::to_string(copy) + ")" + ending : name;
+        const std::string mark = copy ? " (" + std::to_string(copy) + ")" : "";
+        std::string::size_type kept = std::min(stem.size(), NameMax - mark.size() - ending.size());
+        while (kept > 0 && kept < stem.size() && (stem[kept] & 0xC0) == 0x80)
+            --kept;
+        const std::string tried = stem.substr(0, kept) + mark + ending;
         g_autofree gchar* path = g_build_filename(folder.c_str(), tried.c_str(), nullptr);
         if (!g_file_test(path, G_FILE_TEST_EXISTS) && !g_file_test(path, G_FILE_TEST_IS_SYMLINK))
             return path;
@@ -77,6 +101,8 @@ Downloads::~Downloads()
             g_unlink(path);
         g_object_unref(download);
     }
+    if (silence_)
+        g_source_remove(silence_);
     if (bar_)
         gtk_widget_destroy(bar_);
 }
@@ -85,9 +111,11 @@ void Downloads::Save(WebKitDownload* download)
 {
     g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), this);
     g_signal_connect(download, "created-destination", G_CALLBACK(OnCreatedDestination), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), this);
     g_signal_connect(download, "finished", G_CALLBACK(OnFinished), this);
     g_signal_connect(download, "failed", G_CALLBACK(OnFailed), this);
     active_.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+    OnReceivedData(download, 0, this);
 }
 
 gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads)
@@ -101,7 +129,7 @@ gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggest
     g_object_set_data_full(G_OBJECT(download), NameKey, g_strdup(shown), g_free);
     webkit_download_set_allow_overwrite(download, FALSE);  // a file put there meanwhile stays
     webkit_download_set_destination(download, uri);
-    downloads->Say(Messages::Downloading(shown).OneLine(), false);
+    downloads->SayProgress();
     return TRUE;
 }
 
@@ -110,28 +138,68 @@ void Downloads::OnCreatedDestination(WebKitDownload* download, gchar* destinatio
     g_object_set_data_full(G_OBJECT(download), CreatedKey, g_filename_from_uri(destination, nullptr, nullptr), g_free);
 }
 
+// The server sent more: its silence counts from now.
+void Downloads::OnReceivedData(WebKitDownload* download, guint64, Downloads* downloads)
+{
+    downloads->heardAt_ = g_get_monotonic_time();
+    if (!downloads->silence_)
+        downloads->silence_ = g_timeout_add_seconds(AnswerLimitS, OnSilence, downloads);
+    if (download == downloads->active_.back())
+        downloads->SayProgress();
+}
+
+gboolean Downloads::OnSilence(gpointer data)
+{
+    Downloads& downloads = *static_cast<Downloads*>(data);
+    downloads.silence_ = 0;
+    if (downloads.active_.empty())
+        return G_SOURCE_REMOVE;
+    const gint64 silentFor = g_get_monotonic_time() - downloads.heardAt_, limit = gint64(AnswerLimitS) * G_USEC_PER_SEC;
+    // Heard from since: wait out the rest of the limit from then.
+    if (silentFor < limit)
+        downloads.silence_ = g_timeout_add(guint((limit - silentFor) / 1000) + 1, OnSilence, data);
+    else
+        downloads.Say(Messages::DownloadSilent(NameOf(downloads.active_.back()), AnswerLimitS).OneLine(), false);
+    return G_SOURCE_REMOVE;
+}
+
 void Downloads::OnFinished(WebKitDownload* download, Downloads* downloads)
 {
     // "finished" follows "failed" too.
-    if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), CreatedKey))) {
-        GStatBuf file;
-        if (g_stat(path, &file) == 0)
-            g_chmod(path, file.st_mode & 0666);  // never a program to run
-        g_autofree gchar* folder = g_path_get_dirname(path);
-        downloads->folder_ = folder;
-        downloads->Say(Messages::Downloaded(NameOf(download)).OneLine(), true);
+    auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), CreatedKey));
+    if (!path) {
+        downloads->Forget(download);
+        return;
     }
+    // Cut off before all its server announced had come, where the engine sees no fault.
+    const guint64 announced = AnnouncedLength(download);
+    if (announced && webkit_download_get_received_data_length(download) < announced) {
+        downloads->Fail(download, false);
+        return;
+    }
+    GStatBuf file;
+    if (g_stat(path, &file) == 0)
+        g_chmod(path, file.st_mode & 0666);  // never a program to run
+    g_autofree gchar* folder = g_path_get_dirname(path);
+    downloads->folder_ = folder;
+    const std::string name = NameOf(download);
     downloads->Forget(download);
+    downloads->Say(Messages::Downloaded(name).OneLine(), true);
 }
 
-void Downloads::OnFailed(WebKitDownload* download, GError*, Downloads* downloads)
+void Downloads::OnFailed(WebKitDownload* download, GError* error, Downloads* downloads)
+{
+    downloads->Fail(download, g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER));
+}
+
+void Downloads::Fail(WebKitDownload* download, bool cancelled)
 {
     // Nothing half-written is left; the file was made for this download.
     if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), CreatedKey)))
         g_unlink(path);
-    g_object_set_data(G_OBJECT(download), CreatedKey, nullptr);
-    downloads->Say(Messages::NotDownloaded(NameOf(download)).OneLine(), false);
-    downloads->Forget(download);
+    const std::string name = NameOf(download);
+    Forget(download);
+    Say((cancelled ? Messages::DownloadCancelled(name) : Messages::NotDownloaded(name)).OneLine(), false);
 }
 
 void Downloads::Forget(WebKitDownload* download)
@@ -139,6 +207,24 @@ void Downloads::Forget(WebKitDownload* download)
     g_signal_handlers_disconnect_by_data(download, this);
     active_.erase(std::remove(active_.begin(), active_.end(), download), active_.end());
     g_object_unref(download);
+}
+
+// The engine says each was cancelled (OnFailed) once it has stopped it.
+void Downloads::CancelAll()
+{
+    for (WebKitDownload* download : std::vector<WebKitDownload*>(active_))
+        webkit_download_cancel(download);
+}
+
+void Downloads::SayProgress()
+{
+    WebKitDownload* download = active_.back();
+    if (!*NameOf(download))
+        return;  // its name is not yet known
+    g_autofree gchar* come = g_format_size(webkit_download_get_received_data_length(download));
+    const guint64 announced = AnnouncedLength(download);
+    g_autofree gchar* whole = announced ? g_format_size(announced) : nullptr;
+    Say(Messages::Downloading(NameOf(download)).OneLine() + "  " + come + (whole ? std::string(" / ") + whole : ""), false);
 }
 
 void Downloads::OpenFolder()
@@ -156,13 +242,15 @@ void Downloads::OnBarResponse(GtkInfoBar* bar, gint response, Downloads* downloa
 {
     if (response == OpenFolderResponse)
         downloads->OpenFolder();
+    else if (!downloads->active_.empty())  // Cancel, or × while a file is on its way
+        downloads->CancelAll();
     else
         gtk_widget_hide(GTK_WIDGET(bar));
 }
 
 void Downloads::OnBarDestroyed(GtkWidget*, Downloads* downloads)
 {
-    downloads->bar_ = downloads->open_ = nullptr;
+    downloads->bar_ = downloads->open_ = downloads->cancel_ = nullptr;
 }
 
 void Downloads::Say(const std::string& text, bool done)
@@ -174,10 +262,12 @@ void Downloads::Say(const std::string& text, bool done)
         bar_ = NewPaneBar(pane, "download-bar", GTK_MESSAGE_INFO);
         gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
         open_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), Messages::OpenFolder.OneLine().c_str(), OpenFolderResponse);
+        cancel_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), Messages::Cancel.OneLine().c_str(), CancelResponse);
         g_signal_connect(bar_, "response", G_CALLBACK(OnBarResponse), this);
         g_signal_connect(bar_, "destroy", G_CALLBACK(OnBarDestroyed), this);
     }
     gtk_label_set_text(PaneBarLabel(bar_), text.c_str());
     gtk_widget_set_visible(open_, done);
+    gtk_widget_set_visible(cancel_, !active_.empty());
     gtk_widget_show(bar_);
 }

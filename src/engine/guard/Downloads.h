@@ -14,9 +14,14 @@
 //   the name the page gave it (SafeFileName), never over a file that is there
 //   (FreePath), and never executable.
 // - A bar over the top of the page says, in both languages, with the file's
-//   name, that it is coming, has come or has failed; once it has come, the bar
-//   offers to open its folder. A file that failed or was cancelled leaves
-//   nothing behind.
+//   name, that it is coming (with how much of it has come, and of how much),
+//   has come, has failed or was cancelled; once it has come, the bar offers to
+//   open its folder. While a file comes, the bar's Cancel, and its ×, cancel
+//   it: the bar never hides a file on its way. A server that has sent nothing
+//   for the answer limit (AnswerLimitS in EngineLimits.h) is named in the bar
+//   while the file waits.
+// - An answer shorter than its length (Content-Length) has failed, as one cut
+//   off does. A file that failed or was cancelled leaves nothing behind.
 class Downloads {
 public:
     explicit Downloads(WebKitWebView* view) : view_(view) {}
@@ -30,20 +35,29 @@ public:
 private:
     static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads);
     static void OnCreatedDestination(WebKitDownload* download, gchar* destination, Downloads* downloads);
+    static void OnReceivedData(WebKitDownload* download, guint64 length, Downloads* downloads);
     static void OnFinished(WebKitDownload* download, Downloads* downloads);
     static void OnFailed(WebKitDownload* download, GError* error, Downloads* downloads);
+    static gboolean OnSilence(gpointer data);
     static void OnBarResponse(GtkInfoBar* bar, gint response, Downloads* downloads);
     static void OnBarDestroyed(GtkWidget* bar, Downloads* downloads);
 
     // Says `text` in the bar, with the button to open the folder if `done`.
     void Say(const std::string& text, bool done);
+    // Says how far the last file on its way has come.
+    void SayProgress();
+    void Fail(WebKitDownload* download, bool cancelled);
     void Forget(WebKitDownload* download);
+    void CancelAll();
     void OpenFolder();
 
     WebKitWebView* view_;
-    std::vector<WebKitDownload*> active_;  // saving, each with a reference
+    std::vector<WebKitDownload*> active_;  // saving, each with a reference, the last asked for last
+    gint64 heardAt_ = 0;          // when their server last sent something
+    guint silence_ = 0;           // the timer that waits for the answer limit since then
     GtkWidget* bar_ = nullptr;    // over the top of the page, once a file was asked for
     GtkWidget* open_ = nullptr;   // its button that opens the folder
+    GtkWidget* cancel_ = nullptr; // its button that cancels what is on its way
     std::string folder_;          // of the last file that came
 };
 
@@ -53,5 +67,7 @@ private:
 std::string SafeFileName(const char* suggested);
 
 // A path in `folder` for a file named `name` where no file is: the name
-// itself, else "name (1).ext", "name (2).ext", and so on.
+// itself, else "name (1).ext", "name (2).ext", and so on; each cut to 244
+// bytes, where longer, at the end of its stem (with the engine's
+// ".wkdownload", 255 bytes).
 std::string FreePath(const std::string& folder, const std::string& name);
