@@ -310,8 +310,9 @@ TEST(FreePath, FitsTheFileSystemAndKeepsTheExtension)
             ASSERT_GE(saved.size(), mark.size() + c.ending.size());
             const std::string stem = saved.substr(0, saved.size() - mark.size() - c.ending.size());
             EXPECT_EQ(saved.substr(stem.size()), mark + c.ending) << saved;
-            if (mark.empty())
+            if (mark.empty()) {
                 EXPECT_EQ(stem, c.kept);
+            }
             EXPECT_EQ(c.name.rfind(stem, 0), 0u) << "the start of the name: " << saved;
             EXPECT_GE(stem.size() + 2, std::min(c.kept.size(), 244 - mark.size() - c.ending.size())) << "cut only as needed";
             ASSERT_TRUE(std::ofstream(path + ".wkdownload").good()) << "the file system takes it";

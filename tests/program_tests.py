@@ -937,6 +937,36 @@ class ProgramTest(unittest.TestCase):
         with open(os.path.join(self.desktop.folder, "data", "recently-used.xbel"), encoding="utf-8") as recent:
             self.assertNotIn("<bookmark ", recent.read(), "no file is listed as recently used")
 
+    def test_what_a_killed_run_left_half_written_is_removed_at_the_next_start(self):
+        # A file on its way when the program is killed leaves the empty file
+        # under its name and the engine's NAME.wkdownload beside it; the next
+        # start removes both, and says so in one line. The same pair that
+        # another program is writing stays, and so does a file that came.
+        downloads = os.path.join(self.desktop.folder, "Downloads")
+        stalled = os.path.join(downloads, "stalled.bin")
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        program.set_address(SITE + "/stalled-download")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: os.path.exists(stalled) and os.path.exists(stalled + ".wkdownload")
+                                  and os.path.getsize(stalled + ".wkdownload") > 0), "on its way")
+        others = [os.path.join(downloads, name) for name in ("other.bin", "other.bin.wkdownload", "came.bin")]
+        for other, content in zip(others, ("", "another program's", "came")):
+            with open(other, "w", encoding="utf-8") as file:
+                file.write(content)
+        program.kill()
+        self.assertTrue(os.path.exists(stalled) and os.path.exists(stalled + ".wkdownload"), "left behind")
+
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: not os.path.exists(stalled) and not os.path.exists(stalled + ".wkdownload")),
+                        os.listdir(downloads))
+        self.assertTrue(Site.wait(lambda: program.own_lines()), program.error_output())
+        self.assertEqual(program.own_lines(),
+                         [f"{os.path.basename(PROGRAM)}: removed 2 half-written files that an earlier run left in {downloads}"])
+        self.assertEqual(sorted(os.listdir(downloads)), sorted(map(os.path.basename, others)))
+        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(os.listdir(os.path.join(self.program_folders()[0], "downloads")), [], "no journal left")
+
     def program_folders(self):
         """The program's data folder, its cache folder and the cache folder of what sites leave."""
         cache = os.path.join(self.desktop.folder, "cache", os.path.basename(PROGRAM))

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "CookieCap.h"
+#include "Downloads.h"
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
@@ -62,7 +63,8 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
 // standard per-user places, out of the page processes' sight (see SetUpStorage
 // and SitesCacheFolder); a memory limit for each web
 // content process and the network process, and a storage limit for each site
-// (EngineLimits.h); downloads never saved behind the user's back.
+// (EngineLimits.h); downloads never saved behind the user's back, and what a
+// killed run left half-written removed (Downloads.h).
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
@@ -109,6 +111,10 @@ WebKitWebContext* SharedContext()
             WatchSiteStorage(*static_cast<std::string*>(data));
             return G_SOURCE_REMOVE;
         }, new std::string(data), [](gpointer data) { delete static_cast<std::string*>(data); });
+        g_idle_add_full(G_PRIORITY_LOW, [](gpointer) {
+            RemoveHalfWrittenDownloads();
+            return G_SOURCE_REMOVE;
+        }, nullptr, nullptr);
 
         g_signal_connect(shared, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
         return shared;

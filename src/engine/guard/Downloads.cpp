@@ -1,10 +1,15 @@
 #include "Downloads.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "Messages.h"
 #include "NoticePage.h"
@@ -24,6 +29,20 @@ std::string DownloadFolder()
         return folder;
     g_autofree gchar* folder = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
     return folder;
+}
+
+// Where the journals of what is on its way are kept, one file for each pane:
+// in the program's data folder, out of the page processes' sight (their
+// sandbox shows them the program's cache folder), as what it names is removed.
+std::string JournalFolder()
+{
+    return ProgramFolder(g_get_user_data_dir()) + "/downloads";
+}
+
+// The engine writes a file here until it has come, and then renames it.
+std::string PartialOf(const char* path)
+{
+    return std::string(path) + ".wkdownload";
 }
 
 const char* NameOf(WebKitDownload* download)
@@ -103,6 +122,10 @@ Downloads::~Downloads()
     }
     if (silence_)
         g_source_remove(silence_);
+    if (journal_ >= 0) {
+        g_unlink(journalPath_.c_str());
+        close(journal_);
+    }
     if (bar_)
         gtk_widget_destroy(bar_);
 }
@@ -133,9 +156,10 @@ gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggest
     return TRUE;
 }
 
-void Downloads::OnCreatedDestination(WebKitDownload* download, gchar* destination, Downloads*)
+void Downloads::OnCreatedDestination(WebKitDownload* download, gchar* destination, Downloads* downloads)
 {
     g_object_set_data_full(G_OBJECT(download), CreatedKey, g_filename_from_uri(destination, nullptr, nullptr), g_free);
+    downloads->WriteJournal();
 }
 
 // The server sent more: its silence counts from now.
@@ -207,6 +231,72 @@ void Downloads::Forget(WebKitDownload* download)
     g_signal_handlers_disconnect_by_data(download, this);
     active_.erase(std::remove(active_.begin(), active_.end(), download), active_.end());
     g_object_unref(download);
+    WriteJournal();
+}
+
+// The paths of the files on their way, each ended by a NUL.
+void Downloads::WriteJournal()
+{
+    std::string written;
+    for (WebKitDownload* download : active_)
+        if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), CreatedKey)))
+            written.append(path, std::char_traits<char>::length(path) + 1);
+    if (journal_ < 0 && written.empty())
+        return;
+    if (journal_ < 0) {
+        const std::string folder = JournalFolder();
+        g_mkdir_with_parents(folder.c_str(), 0700);
+        std::string path = folder + "/XXXXXX";
+        journal_ = g_mkstemp_full(path.data(), O_RDWR | O_CLOEXEC, 0600);
+        if (journal_ < 0 || flock(journal_, LOCK_EX) != 0) {
+            g_printerr("%s: cannot keep a journal of the downloads in %s: %s\n", g_get_prgname(), folder.c_str(),
+                       g_strerror(errno));
+            if (journal_ >= 0)
+                close(journal_);
+            journal_ = -1;
+            return;
+        }
+        journalPath_ = path;
+    }
+    if (ftruncate(journal_, 0) != 0 || pwrite(journal_, written.data(), written.size(), 0) != ssize_t(written.size()))
+        g_printerr("%s: cannot write the journal of the downloads %s: %s\n", g_get_prgname(), journalPath_.c_str(),
+                   g_strerror(errno));
+}
+
+void RemoveHalfWrittenDownloads()
+{
+    const std::string folder = JournalFolder();
+    g_autoptr(GDir) journals = g_dir_open(folder.c_str(), 0, nullptr);
+    int removed = 0;
+    std::string where;
+    while (const char* name = journals ? g_dir_read_name(journals) : nullptr) {
+        g_autofree gchar* journal = g_build_filename(folder.c_str(), name, nullptr);
+        const int file = open(journal, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (file < 0)
+            continue;
+        // Locked by a run that is still going.
+        if (flock(file, LOCK_EX | LOCK_NB) == 0) {
+            g_autofree gchar* text = nullptr;
+            gsize size = 0;
+            g_file_get_contents(journal, &text, &size, nullptr);
+            for (gsize at = 0; text && at < size; at += std::char_traits<char>::length(text + at) + 1) {
+                const char* path = text + at;
+                GStatBuf found;
+                // The file under the page's name stays empty until it has come.
+                if (g_lstat(path, &found) == 0 && S_ISREG(found.st_mode) && found.st_size == 0 && g_unlink(path) == 0)
+                    ++removed;
+                if (g_unlink(PartialOf(path).c_str()) == 0)
+                    ++removed;
+                g_autofree gchar* in = g_path_get_dirname(path);
+                where = in;
+            }
+            g_unlink(journal);
+        }
+        close(file);
+    }
+    if (removed)
+        g_printerr("%s: removed %d half-written files that an earlier run left in %s\n", g_get_prgname(), removed,
+                   where.c_str());
 }
 
 // The engine says each was cancelled (OnFailed) once it has stopped it.

@@ -22,6 +22,10 @@
 //   while the file waits.
 // - An answer shorter than its length (Content-Length) has failed, as one cut
 //   off does. A file that failed or was cancelled leaves nothing behind.
+// - What is on its way is written down in a journal of the pane's, in the
+//   program's data folder, locked while the program runs: what a run that was
+//   killed left half-written is removed at the next start
+//   (RemoveHalfWrittenDownloads).
 class Downloads {
 public:
     explicit Downloads(WebKitWebView* view) : view_(view) {}
@@ -50,6 +54,7 @@ private:
     void Forget(WebKitDownload* download);
     void CancelAll();
     void OpenFolder();
+    void WriteJournal();  // what is on its way
 
     WebKitWebView* view_;
     std::vector<WebKitDownload*> active_;  // saving, each with a reference, the last asked for last
@@ -59,7 +64,15 @@ private:
     GtkWidget* open_ = nullptr;   // its button that opens the folder
     GtkWidget* cancel_ = nullptr; // its button that cancels what is on its way
     std::string folder_;          // of the last file that came
+    int journal_ = -1;            // the journal, open and locked, once a file is on its way
+    std::string journalPath_;
 };
+
+// Removes what an earlier run of the program left half-written in the
+// download folder, as its journal says: the empty file under the page's name
+// and the engine's NAME.wkdownload beside it; says so in one line on standard
+// error. A run that is still going keeps its own; nothing else is touched.
+void RemoveHalfWrittenDownloads();
 
 // The name a file is saved under: the last part of `suggested` (the name the
 // page gave), with no leading dots, and control characters and those that
