@@ -36,6 +36,7 @@
 #include "Application.h"
 #include "EngineEnvironment.h"
 #include "Messages.h"
+#include "Shell.h"
 
 using namespace std::chrono_literals;
 
@@ -1376,6 +1377,92 @@ GtkWidget* MenuItem(const std::string& label)
         Search::In(GTK_WIDGET(window->data), &search);
     g_list_free(windows);
     return search.found;
+}
+
+// The toplevel window named `name` that is shown, or null.
+GtkWidget* ToplevelNamed(const char* name)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window; window = window->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(window->data)) && g_str_equal(gtk_widget_get_name(GTK_WIDGET(window->data)), name))
+            found = GTK_WIDGET(window->data);
+    g_list_free(windows);
+    return found;
+}
+
+// A mail link that the user clicks goes to the desktop's mail program once
+// the user says yes to the program's own question, which names the page's
+// origin, the program and the address; Cancel sends nothing, and the page
+// stays either way. A link of a kind the desktop has no program for, and a
+// mail link the page follows by itself, get the pane's notice and no question.
+TEST_F(PaneTest, AMailLinkTheUserClicksGoesToTheMailProgramAfterAQuestion)
+{
+    const std::string page = site + "/honest/mail-link", mail = "mailto:someone@example.com?subject=hello";
+    const auto asking = [] { return ToplevelNamed("open-elsewhere"); };
+    const auto button = [&](const Message& label) -> GtkWidget* {
+        for (GtkWidget* control : Controls(asking()))
+            if (gtk_button_get_label(GTK_BUTTON(control)) == label.OneLine())
+                return control;
+        return nullptr;
+    };
+    for (const Message* answer : {&Messages::Cancel, &Messages::Open}) {
+        SCOPED_TRACE(answer->english);
+        Enter(page);
+        ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Honest page" && !webkit_web_view_is_loading(View()); }));
+        const auto opened = Browser().Opened().size();
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+        ASSERT_TRUE(RunLoopUntil([&] { return asking() != nullptr; }, 5s));
+        const std::string text = Text(asking());
+        EXPECT_NE(text.find(Messages::OpenInProgram("Recording mail", "http://127.0.0.1:" + std::to_string(TEST_PORT)).OneLine()),
+                  std::string::npos) << text;
+        EXPECT_NE(text.find(mail), std::string::npos) << text;
+        EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(asking()))) << "the window stays the user's";
+        ASSERT_NE(button(*answer), nullptr) << text;
+        Click(*Glib::wrap(button(*answer)));
+        EXPECT_TRUE(RunLoopUntil([&] { return asking() == nullptr; }, 5s));
+        if (answer == &Messages::Open) {
+            ASSERT_TRUE(Browser().WaitForCount(opened + 1));
+            EXPECT_EQ(Browser().Opened().back(), mail);
+        } else {
+            EXPECT_EQ(Browser().Opened().size(), opened);
+        }
+        EXPECT_EQ(Uri(), page) << "the page stays";
+        EXPECT_EQ(Title(), "Honest page");
+    }
+
+    // Typed by the user, and sent with a click on 进入: asked about too, and
+    // the address box's next address loads.
+    form.Edit2->set_text("mailto:typed@example.com");
+    Click(*form.Button3);
+    ASSERT_TRUE(RunLoopUntil([&] { return asking() != nullptr; }, 5s));
+    EXPECT_NE(Text(asking()).find("mailto:typed@example.com"), std::string::npos);
+    Click(*Glib::wrap(button(Messages::Cancel)));
+    EXPECT_TRUE(RunLoopUntil([&] { return asking() == nullptr; }, 5s));
+    Enter(page);
+    ASSERT_TRUE(RunLoopUntil([&] { return Uri() == page && !webkit_web_view_is_loading(View()); }));
+
+    const auto opened = Browser().Opened().size();
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 250);  // tel:, for which the desktop has no program
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the notice";
+    const std::string tel = Uri();
+    const int ready = Site().Count("/ready/mail-unasked");
+    Enter(site + "/hostile/mail-unasked");
+    ASSERT_TRUE(Site().WaitFor("/ready/mail-unasked", ready + 1));
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-" && Uri() != tel; }, 10s)) << "the notice: " << Uri() << " after " << tel;
+    EXPECT_EQ(asking(), nullptr);
+    EXPECT_EQ(Browser().Opened().size(), opened);
+
+    // Only another kind than the web's is asked about, where the desktop has a
+    // program for it (this desktop has one for http and https too).
+    const std::pair<const char*, const char*> kinds[] = {
+        {"mailto:a@example.com", "Recording mail"}, {"MAILTO:a@example.com", "Recording mail"},
+        {"tel:+861012345678", ""}, {"http://example.com/", ""}, {"HTTPS://example.com/", ""},
+        {"file:///etc/passwd", ""}, {"javascript:alert(1)", ""}, {"data:text/html,x", ""},
+        {"blob:http://example.com/1", ""}, {"about:blank", ""}, {"not an address", ""},
+    };
+    for (const auto& [address, program] : kinds)
+        EXPECT_EQ(ShellProgramFor(address), program) << address;
 }
 
 // A link's context menu, in the program's words, opens the link in the

@@ -30,6 +30,18 @@ inline const Message NoEngine{"无法载入网页引擎，本程序无法运行"
 // desktop's browser could not be started for a page's address.
 inline const Message NotHandedToBrowser{"无法在浏览器中打开网址", "The address could not be opened in the browser"};
 
+// Asked before a link of another kind than the web's (mailto:, tel: and the
+// like) that the user clicked in a page goes to the desktop's `program`:
+// said with the page's origin, then the address.
+inline Message OpenInProgram(const std::string& program, const std::string& origin)
+{
+    return {origin + " 要用“" + program + "”打开一个链接。要打开吗？",
+            origin + " wants to open a link in “" + program + "”. Open it?"};
+}
+inline const Message Open{"打开", "Open"};
+// Said in the pane's bar, with the address and why, where it could not be handed on.
+inline const Message NotHandedToProgram{"无法用桌面上的程序打开此链接", "The link could not be opened by the desktop's program"};
+
 // The pane's notices, shown in place of a page.
 inline const Message NameNotResolved{"找不到服务器：无法解析网址中的域名。",
                                      "The server could not be found: the name in the address could not be resolved."};

@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -42,4 +44,18 @@ void ShellOpen(const std::string& address, LaunchFailed failed)
     gdk_app_launch_context_set_timestamp(context, gtk_get_current_event_time());
     g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(context), nullptr, OnLaunched,
                                             new Launch{address, std::move(failed)});
+}
+
+std::string ShellProgramFor(const std::string& address)
+{
+    static constexpr const char* never[] = {"about", "blob", "data", "file", "filesystem", "ftp", "http", "https",
+                                            "javascript", "resource", "view-source", "webkit", "ws", "wss"};
+    g_autofree gchar* scheme = g_uri_parse_scheme(address.c_str());
+    if (!scheme)
+        return {};
+    g_autofree gchar* lower = g_ascii_strdown(scheme, -1);
+    if (std::any_of(std::begin(never), std::end(never), [&](const char* kind) { return g_str_equal(kind, lower); }))
+        return {};
+    g_autoptr(GAppInfo) program = g_app_info_get_default_for_uri_scheme(lower);
+    return program ? g_app_info_get_display_name(program) : "";
 }

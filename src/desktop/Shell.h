@@ -15,3 +15,9 @@ using LaunchFailed = std::function<void(const std::string& why, bool noProgram)>
 // the address and the reason. Given `failed`, a failure goes there instead,
 // with no box. A launch the desktop accepted is not examined further.
 void ShellOpen(const std::string& address, LaunchFailed failed = {});
+
+// The name of the desktop's program for `address` where it is of another kind
+// than the web's (mailto:, tel: and the like), and the desktop has one; ""
+// otherwise, and always for a kind that is never handed on: the web's, files,
+// script, data and the engine's own.
+std::string ShellProgramFor(const std::string& address);

@@ -182,6 +182,8 @@ HOSTILE = {
                   ' target.dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowLeft", altKey: true, bubbles: true}));'
                   ' target.dispatchEvent(new WheelEvent("wheel", {deltaY: -100, ctrlKey: true, bubbles: true})); }'
                   ' if (++n === 20) fetch("/faked"); }, 50);'),
+    # A mail link followed by the page itself, with no click, and then /done/mail-unasked.
+    "mail-unasked": ("", 'onload = () => { location.href = "mailto:unasked@example.com"; setTimeout(done, 500); };'),
     "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
                    ' document.title = "after alerts"; done(); }, 0);'),
@@ -310,6 +312,10 @@ HONEST = {
                ' {passive: false});'),
     # A page taller than the pane that leaves every key and the wheel alone.
     "tall": ('<div style="position: absolute; top: 0; left: 0; width: 10px; height: 5000px"></div>', ""),
+    # A mail link over the click target, and a phone link below it.
+    "mail-link": ('<a href="mailto:someone@example.com?subject=hello" style="position: absolute; width: 300px;'
+                  ' height: 150px"></a><a href="tel:+861012345678" style="position: absolute; top: 200px;'
+                  ' width: 300px; height: 100px"></a>', ""),
     # A print button that asks twice for one click, then asks for /printed.
     "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr char NotOpenedBar[] = "not-opened-bar";
+constexpr char AskingKey[] = "korvane-open-elsewhere";  // the question below, while it is open
 
 // Says `text` in the bar over the page in `view` that tells of addresses the
 // desktop's browser could not open (one at a time; the user closes it).
@@ -55,6 +56,55 @@ void OpenOnDesktop(WebKitWebView* view, const char* uri)
         SayNotOpened(view, said.OneLine() + ": " + address + ": " + ShortAddress(why));
         g_object_unref(view);
     });
+}
+
+// Asks, in a window of the program's own, whether the link `uri` that the
+// user clicked in the page goes to the desktop's `program`, and hands it on
+// if so: one question at a time, gone with the pane. A failure is said in the
+// pane's bar.
+void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
+{
+    if (g_object_get_data(G_OBJECT(view), AskingKey))
+        return;
+    const char* page = webkit_web_view_get_uri(view);
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(page ? page : "about:blank");
+    g_autofree gchar* whose = webkit_security_origin_to_string(origin);
+    webkit_security_origin_unref(origin);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const std::string question = Messages::OpenInProgram(program, whose ? whose : "").OneLine();
+    GtkWidget* asking = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                               GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "%s", question.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(asking), "%s", ShortAddress(uri).c_str());
+    gtk_window_set_title(GTK_WINDOW(asking), program.c_str());
+    gtk_widget_set_name(asking, "open-elsewhere");
+    gtk_dialog_add_button(GTK_DIALOG(asking), Messages::Cancel.OneLine().c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(asking), Messages::Open.OneLine().c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(asking), GTK_RESPONSE_CANCEL);  // Enter opens nothing
+    g_object_set_data_full(G_OBJECT(asking), "korvane-uri", g_strdup(uri), g_free);
+    g_signal_connect_object(asking, "response", G_CALLBACK(+[](GtkDialog* asking, int answer, WebKitWebView* view) {
+        if (answer == GTK_RESPONSE_ACCEPT) {
+            const std::string uri = static_cast<const char*>(g_object_get_data(G_OBJECT(asking), "korvane-uri"));
+            std::shared_ptr<GWeakRef> pane(new GWeakRef, [](GWeakRef* ref) {
+                g_weak_ref_clear(ref);
+                delete ref;
+            });
+            g_weak_ref_init(pane.get(), view);
+            ShellOpen(uri, [pane, address = ShortAddress(uri)](const std::string& why, bool) {
+                if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(pane.get()))) {
+                    SayNotOpened(view, Messages::NotHandedToProgram.OneLine() + ": " + address + ": " + ShortAddress(why));
+                    g_object_unref(view);
+                }
+            });
+        }
+        gtk_widget_destroy(GTK_WIDGET(asking));
+    }), view, G_CONNECT_DEFAULT);
+    g_signal_connect_object(asking, "destroy", G_CALLBACK(+[](GtkWidget*, WebKitWebView* view) {
+        g_object_set_data(G_OBJECT(view), AskingKey, nullptr);
+    }), view, G_CONNECT_DEFAULT);
+    g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), asking, G_CONNECT_SWAPPED);
+    g_object_set_data(G_OBJECT(view), AskingKey, asking);
+    gtk_window_present_with_time(GTK_WINDOW(asking), gtk_get_current_event_time());
 }
 
 // The menu's `item`, with the program's own words for what it does.
@@ -122,6 +172,15 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
             handOff.Approve(uri);
+        // A link for another program of the desktop's, that the user clicked
+        // (or typed): asked about, and the page stays. Without the user, the
+        // engine refuses it, as every address it cannot show.
+        const std::string program = ShellProgramFor(uri);
+        if (!program.empty() && handOff.ApprovedUri() == uri && handOff.TakeApproval()) {
+            webkit_policy_decision_ignore(decision);
+            AskToOpen(view, uri, program);
+            return {true, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER};
+        }
         // Its request carries the site's cookies: once they are within their cap.
         g_object_ref(decision);
         WhenCookiesCapped(uri, [decision] {

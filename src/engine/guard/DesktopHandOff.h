@@ -19,10 +19,15 @@
 // to save, with no press, is refused with a notice in the pane. The context
 // menu offers nothing that would save a file or open a window past that check:
 // a link's menu opens it in the desktop's browser, and saves its file; an
-// image's, a video's and a sound's save it. Only web addresses ever reach the
-// desktop. Where the desktop's browser cannot be started for one, a bar over
-// the page says so, with the address cut to a readable length (ShortAddress),
-// never a modal box.
+// image's, a video's and a sound's save it. Only web addresses reach the
+// desktop's browser. A link of another kind (mailto:, tel: and the like) goes
+// to the desktop's program for it only where the user clicked it (or typed
+// it), once, and said yes to the program's own question, which names the
+// page's origin and the program; files, script, data and the engine's own
+// kinds never go (ShellProgramFor). Without the user, the engine refuses
+// such a link, and the pane's notice says so. Where the desktop cannot start
+// the program, a bar over the page says so, with the address cut to a
+// readable length (ShortAddress), never a modal box.
 class HandOff {
 public:
     // The user's press in the pane.
