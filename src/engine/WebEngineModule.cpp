@@ -186,9 +186,8 @@ GtkWidget* korvane_web_view_new()
     // A page left behind is not kept alive for going back: its memory and its
     // process go when the next page comes.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // A page's element (a video) may go fullscreen, which fills the pane only
-    // (Permissions.h): the engine lets it only in answer to the user's input.
-    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    // A page never takes the screen: no fullscreen, for elements or videos.
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
     gtk_widget_set_name(view, "pane-view");  // for the pane's style sheet
     StylePane();
     StartStep("style sheet");

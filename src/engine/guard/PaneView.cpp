@@ -242,11 +242,6 @@ gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
     return TRUE;
 }
 
-gboolean Fullscreen(WebKitWebView*)
-{
-    return OnFullscreen();
-}
-
 gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)
 {
     return OnPermissionRequest(request) || (Engine()->permission_request && Engine()->permission_request(view, request));
@@ -338,8 +333,6 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
     view->load_changed = LoadChanged;
     view->load_failed = LoadFailed;
     view->web_process_terminated = WebProcessTerminated;
-    view->enter_fullscreen = Fullscreen;
-    view->leave_fullscreen = Fullscreen;
 }
 
 static void korvane_pane_view_init(KorvanePaneView* view)

@@ -89,11 +89,6 @@ void Printing::Close()
         gtk_dialog_response(GTK_DIALOG(dialog_), GTK_RESPONSE_CANCEL);
 }
 
-gboolean OnFullscreen()
-{
-    return TRUE;  // the window is never made fullscreen, nor made whole again: the element fills the view alone
-}
-
 gboolean OnPermissionRequest(WebKitPermissionRequest* request)
 {
     // The engine grants a pointer lock when nobody answers; the pointer must stay the user's.

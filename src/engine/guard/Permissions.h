@@ -9,12 +9,10 @@
 // page that prepares what it prints undoes that once print() returns). The
 // dialog holds nothing else: the window stays usable, the user's address and
 // a new page close it unanswered, and closing the window closes it first. A
-// page cannot lock the pointer. An element that goes fullscreen (a video's
-// button), which the engine lets only in answer to the user's input, fills
-// the pane, never the window or the screen: the program's controls stay
-// where they are, and Escape or the user's address leaves it. Other
-// permissions are the engine's to refuse: OnPermissionRequest says whether it
-// has dealt with a request, and the engine deals with the rest.
+// page cannot lock the pointer, nor go fullscreen, which the view's settings
+// leave out (WebEngineModule.cpp). Other permissions are the engine's to
+// refuse: OnPermissionRequest says whether it has dealt with a request, and
+// the engine deals with the rest.
 
 // The user's presses that a page's print request may answer, and the print
 // dialog that one opened.
@@ -53,6 +51,4 @@ private:
     bool closeWindow_ = false;      // the window closes once the dialog is gone
 };
 
-// An element enters or leaves fullscreen: the window stays as it is.
-gboolean OnFullscreen();
 gboolean OnPermissionRequest(WebKitPermissionRequest* request);
