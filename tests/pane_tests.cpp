@@ -598,7 +598,8 @@ TEST_F(PaneTest, ThePasswordDialogForTheUsersAddressHasTheKeyboard)
 }
 
 // A list of options near the pane's bottom opens above its element, within
-// the pane, with the current option and those around it in view.
+// the pane, with the current option and those around it in view; a click on
+// a row picks the option drawn there.
 TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOption)
 {
     const int painted = Site().Count("/painted/bottom-select");
@@ -627,6 +628,34 @@ TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOpti
     EXPECT_GT(to, 12);
     PressKey(GDK_KEY_Escape);
     EXPECT_TRUE(RunLoopUntil([&] { return Drawn("option-menu") == nullptr; }, 2s)) << "Escape closes it";
+
+    // Opened again, a click three rows below the current option picks the
+    // option drawn there.
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, height - 30);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        menu = Drawn("option-menu");
+        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
+        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
+    }, 5s));
+    RunLoopFor(300ms);
+    GtkTreePath* current = gtk_tree_path_new_from_indices(12, -1);
+    GdkRectangle row{};
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), current, nullptr, &row);
+    gtk_tree_path_free(current);
+    int rowX = 0, rowY = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(list), row.x + 20, row.y + row.height * 7 / 2,
+                                                      &rowX, &rowY);
+    GtkTreePath* below = nullptr;
+    ASSERT_TRUE(gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(list), row.x + 20, row.y + row.height * 7 / 2, &below,
+                                              nullptr, nullptr, nullptr));
+    const int drawnThere = gtk_tree_path_get_indices(below)[0];
+    gtk_tree_path_free(below);
+    EXPECT_EQ(drawnThere, 15);
+    char expected[16];
+    g_snprintf(expected, sizeof expected, "Option %02d", drawnThere);
+    Click(*Glib::wrap(list), 1, rowX, rowY);
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == expected; }, 5s)) << Title();
+    EXPECT_TRUE(RunLoopUntil([&] { return Drawn("option-menu") == nullptr; }, 2s)) << "the choice closes it";
 }
 
 // What the pane shows is in the desktop's font, as in a browser: the engine's

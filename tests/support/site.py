@@ -297,11 +297,12 @@ HONEST = {
                     'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
                     ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/long-select")));'),
     # Option 12 of 40 chosen, near the pane's bottom; once it is on screen, it
-    # asks for /painted/bottom-select.
+    # asks for /painted/bottom-select. The user's choice becomes the title.
     "bottom-select": ('<select id="s" style="position: absolute; left: 320px; bottom: 20px; font-size: 16px">'
                       + "".join(f"<option{' selected' if i == 12 else ''}>Option {i:02}</option>" for i in range(40))
                       + "</select>",
-                      'requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/bottom-select")));'),
+                      'const s = document.getElementById("s"); s.onchange = () => document.title = s.value;'
+                      ' requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/bottom-select")));'),
     # An editor that takes Alt+Left, Alt+Right and Ctrl with the wheel for
     # itself (as a code editor moves to a line's ends and a map zooms), and
     # says so: /kept/ArrowLeft, /kept/ArrowRight, /kept/wheel. Taller than the
