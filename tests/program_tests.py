@@ -1162,6 +1162,56 @@ class ProgramTest(unittest.TestCase):
                 status = program.process.wait(20)
                 self.assertEqual(status, 0, f"standard error ends:\n{program.error_output()}")
 
+    def test_a_page_process_that_cannot_reach_the_desktop_ends_nothing(self):
+        # What a page's process needs of the desktop, which its sandbox binds
+        # for it: the display's socket file and the user's runtime folder.
+        # Without either, the engine would end the whole program as the process
+        # started. The pane shows no page instead and says why in one line;
+        # 进入 asks again; closing the window ends the program with status 0.
+        # On a display reachable only through its abstract socket (which the
+        # sandbox's network namespace does not share) no page is shown from the start.
+        for how in ("abstract socket only", "socket file removed", "runtime folder removed"):
+            with self.subTest(how=how):
+                listen = ["-nolisten", "unix"] if how == "abstract socket only" else []
+                server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                           *listen], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                self.addCleanup(server.stdout.close)
+                self.addCleanup(server.wait)
+                self.addCleanup(server.terminate)
+                number = server.stdout.readline().strip()
+                self.use_display(":" + number)
+                # A window manager, which closes the window as the user asks.
+                wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(wm.wait)
+                self.addCleanup(wm.terminate)
+                self.assertTrue(Site.wait(lambda: "window id" in subprocess.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout))
+                socket_file = f"/tmp/.X11-unix/X{number}"
+                runtime = tempfile.mkdtemp(prefix="korvane-runtime-")
+                self.addCleanup(shutil.rmtree, runtime, True)
+                before = self.site.count(START_TARGET)
+                program = self.start(env=dict(self.desktop.env, DISPLAY=":" + number, XDG_RUNTIME_DIR=runtime))
+                head = f"{os.path.basename(PROGRAM)}: a page's process cannot start, so no page is shown: "
+                gone = f"the display's socket file {socket_file} has gone, through which page processes reach the display"
+                if how == "abstract socket only":
+                    self.assertTrue(Site.wait(lambda: program.own_lines()), program.error_output())
+                    self.assertEqual(program.own_lines(), [head + gone])
+                    self.assertEqual(self.site.count(START_TARGET), before, "no page")
+                else:
+                    self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), "the start page")
+                    if how == "socket file removed":
+                        os.unlink(socket_file)
+                    else:
+                        shutil.rmtree(runtime)
+                    cause = gone if how == "socket file removed" else f"the runtime folder {runtime} (XDG_RUNTIME_DIR) has gone"
+                    for tries in (1, 2):  # 进入 asks again
+                        program.set_address(f"http://localhost:{PORT}/another-site")
+                        program.click(BUTTON3)
+                        self.assertTrue(Site.wait(lambda: len(program.own_lines()) == tries), program.error_output())
+                    self.assertEqual(program.own_lines(), [head + cause] * 2)
+                    self.assertEqual(self.site.count("/another-site"), 0, "no page")
+                self.assertEndsWith0WhenClosed(program)
+
     def test_on_a_gnome_wayland_session_the_window_is_an_x_window_in_its_place(self):
         # GNOME on Wayland with XWayland: the window opens through X, where the
         # compositor leaves it where the layout places it.

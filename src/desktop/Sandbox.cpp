@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace {
 
 // Where Debian's engine runs bubblewrap and the D-Bus proxy from.
@@ -55,10 +64,55 @@ std::string SandboxCheck::Problem()
     return problem;
 }
 
-void SaySandboxProblem(const std::string& problem)
+std::string PageProcessProblem()
+{
+    if (TurnedOffByTheUser())
+        return {};
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && !g_file_test(runtime, G_FILE_TEST_IS_DIR))
+        return std::string("the runtime folder ") + runtime + " (XDG_RUNTIME_DIR) has gone";
+    GdkDisplay* display = gdk_display_get_default();
+    std::string socket;
+#ifdef GDK_WINDOWING_X11
+    // A local display (":N"): a page process, which has no network (nor an
+    // abstract socket, which is the network's), reaches it only through the
+    // file that the sandbox binds.
+    const char* name = display && GDK_IS_X11_DISPLAY(display) ? gdk_display_get_name(display) : nullptr;
+    if (name && name[0] == ':' && g_ascii_isdigit(name[1]))
+        socket = "/tmp/.X11-unix/X" + std::to_string(g_ascii_strtoull(name + 1, nullptr, 10));
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    if (display && GDK_IS_WAYLAND_DISPLAY(display)) {
+        const char* named = g_getenv("WAYLAND_DISPLAY");
+        socket = named && *named ? named : "wayland-0";
+        if (!g_path_is_absolute(socket.c_str()))
+            socket = std::string(runtime ? runtime : "") + "/" + socket;
+    }
+#endif
+    GStatBuf found;
+    if (!socket.empty() && (g_stat(socket.c_str(), &found) != 0 || !S_ISSOCK(found.st_mode)))
+        return "the display's socket file " + socket + " has gone, through which page processes reach the display";
+    return {};
+}
+
+namespace {
+
+void SayNoPages(const char* because, const std::string& problem)
 {
     g_autofree gchar* line = g_strdelimit(g_strdup(problem.c_str()), "\n", ' ');
-    g_printerr("%s: the web engine's sandbox cannot start, so no page is shown: %s\n", g_get_prgname(), line);
+    g_printerr("%s: %s, so no page is shown: %s\n", g_get_prgname(), because, line);
+}
+
+} // namespace
+
+void SaySandboxProblem(const std::string& problem)
+{
+    SayNoPages("the web engine's sandbox cannot start", problem);
+}
+
+void SayPageProcessProblem(const std::string& problem)
+{
+    SayNoPages("a page's process cannot start", problem);
 }
 
 GtkWidget* NewNoPagesNotice(const std::string& text)

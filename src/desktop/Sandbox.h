@@ -34,9 +34,20 @@ private:
     std::string failure_;  // starting the check failed
 };
 
-// Says on standard error, on one line, that no page is shown because the
-// sandbox cannot start, and why (`problem`).
+// What a page process needs of the desktop, which is missing: the sandbox
+// binds the display's socket file and the user's runtime folder for it
+// (bubblewrap stops where a folder it binds has gone, and a page process
+// without its display ends as it starts), and the engine ends the whole
+// program when a page process ends as it starts. Empty where all is there,
+// or where the sandbox is turned off. On the main thread: it reads the
+// toolkit's display.
+std::string PageProcessProblem();
+
+// Say on standard error, on one line, that no page is shown because the
+// sandbox cannot start, or because a page process cannot (PageProcessProblem),
+// and why (`problem`).
 void SaySandboxProblem(const std::string& problem);
+void SayPageProcessProblem(const std::string& problem);
 
 // The pane's notice that no page is shown, and why (`text`): for the program,
 // in place of the view, and for the pane, over the page.

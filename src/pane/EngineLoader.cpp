@@ -150,6 +150,9 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
     } else if (!found->sandboxProblem.empty()) {
         loader.engine.noPages = Messages::NoSandbox(found->sandboxProblem).Paragraphs();
         SaySandboxProblem(found->sandboxProblem);
+    } else if (const std::string problem = PageProcessProblem(); !problem.empty()) {
+        loader.engine.noPages = Messages::PagesCannotStart(problem).Paragraphs();
+        SayPageProcessProblem(problem);
     }
     loader.state = Loader::State::Ready;
     for (const auto& [number, up] : waiting)

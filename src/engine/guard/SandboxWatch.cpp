@@ -49,12 +49,18 @@ bool SandboxWatch::Starts()
         HideNotice();
         return true;
     }
-    const std::string problem = SandboxCheck().Problem();
+    std::string problem = SandboxCheck().Problem();
     StartStep("sandbox checked again");
+    const bool sandbox = !problem.empty();
+    if (!sandbox)
+        problem = PageProcessProblem();
     if (!problem.empty()) {
         startsAt = 0;
-        SaySandboxProblem(problem);
-        ShowNotice(problem);
+        if (sandbox)
+            SaySandboxProblem(problem);
+        else
+            SayPageProcessProblem(problem);
+        ShowNotice((sandbox ? Messages::NoSandbox(problem) : Messages::PagesCannotStart(problem)).Paragraphs());
         return false;
     }
     startsAt = g_get_monotonic_time();
@@ -62,7 +68,7 @@ bool SandboxWatch::Starts()
     return true;
 }
 
-void SandboxWatch::ShowNotice(const std::string& problem)
+void SandboxWatch::ShowNotice(const std::string& text)
 {
     GtkOverlay* pane = PaneOverlay(view_);
     if (!pane)
@@ -77,7 +83,7 @@ void SandboxWatch::ShowNotice(const std::string& problem)
         // Nothing reaches the page meanwhile: no key could reload it in a process of its own.
         gtk_widget_set_sensitive(GTK_WIDGET(view_), FALSE);
     }
-    gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(notice_))), Messages::NoSandbox(problem).Paragraphs().c_str());
+    gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(notice_))), text.c_str());
 }
 
 void SandboxWatch::HideNotice()

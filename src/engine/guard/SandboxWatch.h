@@ -16,9 +16,13 @@
 // another site is asked for too, as the engine does not say which frame
 // navigates. It asks then and there, before the engine goes on: the engine
 // starts the new process while a navigation's decision is still to come.
-// Where the sandbox cannot start, nothing is loaded: a notice over the pane
-// says why in both languages, one line goes to standard error, the page takes
-// no input, and the user's next address asks again.
+// So is what a page process needs of the desktop, which the sandbox binds
+// for it (PageProcessProblem): the display's socket file and the runtime
+// folder, without which it ends as it starts, and the engine with it.
+// Where the sandbox cannot start, or a page process could not, nothing is
+// loaded: a notice over the pane says why in both languages, one line goes to
+// standard error, the page takes no input, and the user's next address asks
+// again.
 //
 // Asking takes some 5 to 7 ms. An answer that the sandbox starts holds for the
 // next process the engine starts, within a second, so that a page's many
@@ -44,7 +48,7 @@ public:
     void OnProcessEnded() { processUp_ = false; }
 
 private:
-    void ShowNotice(const std::string& problem);
+    void ShowNotice(const std::string& text);
     void HideNotice();
 
     WebKitWebView* view_;
