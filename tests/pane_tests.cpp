@@ -317,9 +317,10 @@ std::string Text(GtkWidget* widget)
 }
 
 // A page's address that the desktop's browser cannot be started for (one of
-// 200 KiB or 3 MiB is longer than a command line may hold) is said in a bar
-// over the page, cut to a readable length, never in a box: the window stays
-// the user's, and the user's next address loads at once.
+// 200 KiB or 3 MiB is longer than a program can be handed, and is refused
+// before anything is launched) is said in a bar over the page, cut to a
+// readable length, never in a box: the window stays the user's, and the
+// user's next address loads at once.
 TEST_F(PaneTest, AnAddressTheBrowserCannotTakeIsSaidInABarNotABox)
 {
     for (const int kib : {200, 3072}) {
@@ -332,7 +333,8 @@ TEST_F(PaneTest, AnAddressTheBrowserCannotTakeIsSaidInABarNotABox)
         Click(*form.CppWebBrowser1, 1, 60, 40);  // the page's click target fills its top-left corner
         const std::string address = site + "/long?" + std::string(kib * 1024, 'a');
         const std::string expected = Messages::NotHandedToBrowser.OneLine() + ": " + address.substr(0, 100) + "… (" +
-                                     std::to_string(address.size()) + " characters): ";
+                                     std::to_string(address.size()) + " characters): " +
+                                     "longer than the 128 KiB a program can be handed";
         std::string said;
         EXPECT_TRUE(RunLoopUntil([&] {
             GtkWidget* bar = Drawn("not-opened-bar");

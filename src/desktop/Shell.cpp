@@ -17,27 +17,38 @@ struct Launch {
     LaunchFailed failed;
 };
 
-void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
+// A program is handed its address as one argument, which Linux takes up to
+// 32 pages (MAX_ARG_STRLEN): a longer address could never be handed on.
+constexpr std::size_t LongestArgument = 32 * 4096 - 1;
+
+void Fail(const Launch& launch, const std::string& why, bool none)
 {
-    const std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
-    g_autoptr(GError) error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error))
-        return;
-    const bool none = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    if (launch->failed) {
-        launch->failed(error->message, none);
+    if (launch.failed) {
+        launch.failed(why, none);
         return;
     }
     // As the desktop does, the box names the address; where no program is set
     // up for it at all, it first says so in plain words.
-    const std::string cause = launch->address + ": " + error->message;
+    const std::string cause = launch.address + ": " + why;
     ShowErrorBox(none ? Messages::NoBrowser.WithCause(cause) : cause);
+}
+
+void OnLaunched(GObject*, GAsyncResult* result, gpointer data)
+{
+    const std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error))
+        Fail(*launch, error->message, g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED));
 }
 
 } // namespace
 
 void ShellOpen(const std::string& address, LaunchFailed failed)
 {
+    if (address.size() > LongestArgument) {
+        Fail({address, std::move(failed)}, "longer than the 128 KiB a program can be handed", false);
+        return;
+    }
     // The display's launch context: the browser starts with the user's action's
     // time and a start-up notification, so that it comes to the front.
     g_autoptr(GdkAppLaunchContext) context = gdk_display_get_app_launch_context(gdk_display_get_default());

@@ -13,7 +13,9 @@ using LaunchFailed = std::function<void(const std::string& why, bool noProgram)>
 // program for it, the error box says so in both languages, then names the
 // address and GIO's message; when it cannot start the one it has, the box names
 // the address and the reason. Given `failed`, a failure goes there instead,
-// with no box. A launch the desktop accepted is not examined further.
+// with no box. An address longer than a program can be handed (128 KiB) is
+// refused so before anything is launched. A launch the desktop accepted is
+// not examined further.
 void ShellOpen(const std::string& address, LaunchFailed failed = {});
 
 // The name of the desktop's program for `address` where it is of another kind
