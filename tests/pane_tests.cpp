@@ -608,15 +608,19 @@ TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOpti
     Enter(site + "/honest/bottom-select");
     ASSERT_TRUE(Site().WaitFor("/painted/bottom-select", painted + 1));
     const int height = gtk_widget_get_allocated_height(GTK_WIDGET(View()));
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, height - 30);
     GtkWidget* menu = nullptr;
     GtkWidget* list = nullptr;
-    ASSERT_TRUE(RunLoopUntil([&] {
-        menu = Drawn("option-menu");
-        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
-        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
-    }, 5s));
-    RunLoopFor(300ms);
+    const auto open = [&] {  // by a click on its element; once it is drawn, a moment for it to settle
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, height - 30);
+        const bool shown = RunLoopUntil([&] {
+            menu = Drawn("option-menu");
+            list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
+            return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
+        }, 5s);
+        RunLoopFor(300ms);
+        return shown;
+    };
+    ASSERT_TRUE(open());
     int x = 0, top = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(menu, GTK_WIDGET(View()), 0, 0, &x, &top));
     EXPECT_GE(top, 0) << "within the pane";
@@ -633,13 +637,7 @@ TEST_F(PaneTest, AnOptionListNearThePanesBottomOpensWithinItAroundTheCurrentOpti
 
     // Opened again, a click three rows below the current option picks the
     // option drawn there.
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 360, height - 30);
-    ASSERT_TRUE(RunLoopUntil([&] {
-        menu = Drawn("option-menu");
-        list = menu ? gtk_bin_get_child(GTK_BIN(menu)) : nullptr;
-        return list && gtk_widget_get_mapped(list) && gtk_widget_get_allocated_height(list) > 1;
-    }, 5s));
-    RunLoopFor(300ms);
+    ASSERT_TRUE(open());
     GtkTreePath* current = gtk_tree_path_new_from_indices(12, -1);
     GdkRectangle row{};
     gtk_tree_view_get_cell_area(GTK_TREE_VIEW(list), current, nullptr, &row);
