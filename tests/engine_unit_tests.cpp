@@ -189,6 +189,25 @@ TEST(Site, OfTwoAddressesIsTheSameAsTheEngineSeesIt)
         EXPECT_EQ(SiteOfAddress(none), "") << (none ? none : "null");
 }
 
+// An origin as the engine names it, in a dialog and a question: the scheme's
+// own port left out, an address by number or of IPv6 kept whole, and an
+// address with no origin named by itself.
+TEST(Site, AnOriginIsNamedAsTheEngineNamesIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://www.example.co.uk/a?b#c", "https://www.example.co.uk"},
+        {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080"},
+        {"http://example.com:80/", "http://example.com"},
+        {"HTTP://Example.COM/", "http://example.com"},
+        {"http://[::1]:81/", "http://[::1]:81"},
+        {"about:blank", "about:blank"},
+        {"data:text/html,x", "data:text/html,x"},
+    };
+    for (const auto& [uri, origin] : cases)
+        EXPECT_EQ(OriginOf(uri), origin) << uri;
+    EXPECT_EQ(OriginOf(nullptr), "");
+}
+
 TEST(FailedLoad, SaysWhatHappenedInPlainWords)
 {
     const struct {

@@ -12,7 +12,7 @@
 // at all. Measured there more often, each idle process would cost about 1 % of
 // a processor. So the program measures them from outside, cheaply, on a thread
 // of its own, four times a second (a hundred times one that holds more than
-// half its limit), and ends one that holds more than PageMemoryLimitMiB
+// a quarter of its limit), and ends one that holds more than PageMemoryLimitMiB
 // (EngineLimits.h), through a handle taken when it was found (ProcessHandle). A
 // web process ended this way leaves the pane's notice, as a crash does; one
 // line on standard error says why.

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
 
 std::string SiteOfHost(const char* host)
 {
@@ -18,4 +19,15 @@ std::string SiteOfAddress(const char* uri)
         return {};
     const char* host = g_uri_get_host(parsed);
     return std::string(g_uri_get_scheme(parsed)) + "://" + (host ? SiteOfHost(host) : "");
+}
+
+std::string OriginOf(const char* uri)
+{
+    if (!uri)
+        return {};
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+    const char* host = webkit_security_origin_get_host(origin);
+    g_autofree gchar* named = host && *host ? webkit_security_origin_to_string(origin) : nullptr;
+    webkit_security_origin_unref(origin);
+    return named ? named : uri;
 }

@@ -13,3 +13,8 @@ std::string SiteOfHost(const char* host);
 // The scheme and site of the address `uri` ("https://example.co.uk"), or ""
 // for what is not an address.
 std::string SiteOfAddress(const char* uri);
+
+// The origin of the address `uri` as the engine names it
+// ("https://example.co.uk:8443"): its scheme, host and port, the scheme's own
+// port left out; the address itself where it has none (about:blank, data:).
+std::string OriginOf(const char* uri);

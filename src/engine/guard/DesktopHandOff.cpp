@@ -9,6 +9,7 @@
 #include "PaneOverlay.h"
 #include "PressLifetimes.h"
 #include "Shell.h"
+#include "Site.h"
 
 namespace {
 
@@ -66,12 +67,8 @@ void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
 {
     if (g_object_get_data(G_OBJECT(view), AskingKey))
         return;
-    const char* page = webkit_web_view_get_uri(view);
-    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(page ? page : "about:blank");
-    g_autofree gchar* whose = webkit_security_origin_to_string(origin);
-    webkit_security_origin_unref(origin);
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    const std::string question = Messages::OpenInProgram(program, whose ? whose : "").OneLine();
+    const std::string question = Messages::OpenInProgram(program, OriginOf(webkit_web_view_get_uri(view))).OneLine();
     GtkWidget* asking = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                                GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                                "%s", question.c_str());

@@ -6,6 +6,7 @@
 
 #include "Messages.h"
 #include "PaneOverlay.h"
+#include "Site.h"
 
 namespace {
 
@@ -166,13 +167,8 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_container_add(GTK_CONTAINER(drawn), box);
     // Whose dialog it is: the page's origin, which the page cannot choose.
-    const char* uri = webkit_web_view_get_uri(view);
-    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-    g_autofree gchar* origin = parsed && g_uri_get_host(parsed)
-        ? g_uri_join(G_URI_FLAGS_NONE, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
-                     g_uri_get_port(parsed), "", nullptr, nullptr)
-        : g_strdup(uri ? uri : "");
-    const std::string whose = dialogs.framed ? Messages::PageOrFrame(origin).OneLine() : std::string(origin);
+    const std::string origin = OriginOf(webkit_web_view_get_uri(view));
+    const std::string whose = dialogs.framed ? Messages::PageOrFrame(origin).OneLine() : origin;
     // For assistive technologies, an alert or a dialog, named for whose it is.
     AtkObject* accessible = gtk_widget_get_accessible(drawn);
     atk_object_set_role(accessible, type == WEBKIT_SCRIPT_DIALOG_ALERT ? ATK_ROLE_ALERT : ATK_ROLE_DIALOG);

@@ -50,13 +50,10 @@ GtkWidget* KeyboardFocus(WebKitWebView* view)
 // Whether `origin` (the engine's, given to this call) is the origin of the address `uri`.
 bool SameOrigin(WebKitSecurityOrigin* origin, const char* uri)
 {
-    WebKitSecurityOrigin* of = webkit_security_origin_new_for_uri(uri);
     g_autofree gchar* its = origin ? webkit_security_origin_to_string(origin) : nullptr;
-    g_autofree gchar* wanted = webkit_security_origin_to_string(of);
-    webkit_security_origin_unref(of);
     if (origin)
         webkit_security_origin_unref(origin);
-    return its && wanted && g_strcmp0(its, wanted) == 0;
+    return its && OriginOf(uri) == its;
 }
 
 // A question to the page's process, and whose it is.
