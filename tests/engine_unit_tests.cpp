@@ -307,6 +307,7 @@ TEST(FreePath, FitsTheFileSystemAndKeepsTheExtension)
     std::string chinese;
     for (int i = 0; i < 100; ++i)
         chinese += "报";  // three bytes each
+    const auto joined = [](std::string head, const std::string& tail) { return head += tail; };
     const struct {
         std::string name, kept;  // the name asked for, and the saved name's start
         std::string ending;
@@ -314,9 +315,9 @@ TEST(FreePath, FitsTheFileSystemAndKeepsTheExtension)
         {"report.pdf", "report", ".pdf"},
         {std::string(300, 'a') + ".txt", std::string(240, 'a'), ".txt"},
         {chinese + ".pdf", chinese.substr(0, 240), ".pdf"},
-        {"x" + chinese + ".pdf", "x" + chinese.substr(0, 237), ".pdf"},  // 240 would cut a character
+        {joined("x", chinese + ".pdf"), joined("x", chinese.substr(0, 237)), ".pdf"},  // 240 would cut a character
         {std::string(300, 'b'), std::string(244, 'b'), ""},
-        {"c." + std::string(298, 'x'), "c." + std::string(242, 'x'), ""},  // no extension of 298 bytes
+        {joined("c.", std::string(298, 'x')), joined("c.", std::string(242, 'x')), ""},  // no extension of 298 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));

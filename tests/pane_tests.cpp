@@ -934,9 +934,6 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
         return G_SOURCE_CONTINUE;
     }, &dialogs);
     const auto click = [&] { Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75); };
-    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(View()));
-    gboolean desktopsOverlayScrolling = FALSE;
-    g_object_get(settings, "gtk-overlay-scrolling", &desktopsOverlayScrolling, nullptr);
 
     // A press on the page before is not the new page's.
     Enter(site + "/keys/before-print");
@@ -955,9 +952,6 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
     EXPECT_EQ(dialogs.shown, 1) << "one dialog for one click";
     EXPECT_FALSE(dialogs.modal) << "the window stays usable";
     EXPECT_EQ(dialogs.overlayScrollbars, 0) << "the dialog's scrollbars keep no timer";
-    gboolean overlayScrolling = !desktopsOverlayScrolling;
-    g_object_get(settings, "gtk-overlay-scrolling", &overlayScrolling, nullptr);
-    EXPECT_EQ(overlayScrolling, desktopsOverlayScrolling) << "the desktop's scrollbars back once it is closed";
 
     // Printed, to a file on the desktop's printer that writes PDF.
     const std::string file = std::string(g_get_tmp_dir()) + "/korvane-printed-" + std::to_string(getpid()) + ".pdf";

@@ -84,6 +84,13 @@ WebKitWebContext* SharedContext()
         MoveSitesCache(ProgramFolder(g_get_user_cache_dir()), cache);
         // GTK's list of recently used files, which its file chooser adds to, is not kept.
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+        // GTK 3's overlay scrollbars fade out on a timer that a scrolled
+        // window can lose track of, and that then runs on after the window is
+        // freed: seen a moment after the print dialog was answered, reading
+        // freed memory in gtk_widget_get_mapped. What the pane shows (the
+        // print dialog and file chooser, an option list, a long message) has
+        // classic scrollbars, which keep no timer; a page's are the engine's.
+        g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_memory_limit(memory, PageMemoryLimitMiB);
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);

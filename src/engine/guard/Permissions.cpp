@@ -26,14 +26,6 @@ void Printing::RunDialog(WebKitPrintOperation* operation, GtkWidget* view)
     // met as it shows, before it is mapped.
     const guint show = g_signal_lookup("show", GTK_TYPE_WIDGET);
     const gulong hook = g_signal_add_emission_hook(show, 0, OnShown, this, nullptr);
-    // GTK's overlay scrollbars fade out on timers that a scrolled window
-    // shown twice before it is mapped loses track of, so that one may fire on
-    // the window once it is freed: the print dialog's, answered at once, read
-    // freed memory a moment later (seen under the address sanitizer). The
-    // scrolled windows made while it is open get classic scrollbars, which
-    // keep no timer; the desktop's own choice comes back once it is closed.
-    GtkSettings* settings = gtk_widget_get_settings(view);
-    g_object_set(settings, "gtk-overlay-scrolling", FALSE, nullptr);
 #if defined(__SANITIZE_ADDRESS__)
     // GTK's print dialog leaves blocks of 24 bytes behind each time it shows
     // (a bare GTK program that shows one leaves them too), allocated in GTK's
@@ -45,7 +37,6 @@ void Printing::RunDialog(WebKitPrintOperation* operation, GtkWidget* view)
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_enable();
 #endif
-    gtk_settings_reset_property(settings, "gtk-overlay-scrolling");
     if (!dialog_)
         g_signal_remove_emission_hook(show, hook);  // none showed
     dialog_ = nullptr;
