@@ -1423,6 +1423,11 @@ TEST_F(PaneTest, AMailLinkTheUserClicksGoesToTheMailProgramAfterAQuestion)
 {
     const std::string page = site + "/honest/mail-link", mail = "mailto:someone@example.com?subject=hello";
     const auto asking = [] { return ToplevelNamed("open-elsewhere"); };
+    // Shown, placed by the window manager and given the keyboard: ready for the user's click.
+    const auto asks = [&] {
+        GtkWidget* window = asking();
+        return window && gtk_widget_get_mapped(window) && gtk_window_is_active(GTK_WINDOW(window));
+    };
     const auto button = [&](const Message& label) -> GtkWidget* {
         for (GtkWidget* control : Controls(asking()))
             if (gtk_button_get_label(GTK_BUTTON(control)) == label.OneLine())
@@ -1435,7 +1440,7 @@ TEST_F(PaneTest, AMailLinkTheUserClicksGoesToTheMailProgramAfterAQuestion)
         ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Honest page" && !webkit_web_view_is_loading(View()); }));
         const auto opened = Browser().Opened().size();
         Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-        ASSERT_TRUE(RunLoopUntil([&] { return asking() != nullptr; }, 5s));
+        ASSERT_TRUE(RunLoopUntil(asks, 5s));
         const std::string text = Text(asking());
         EXPECT_NE(text.find(Messages::OpenInProgram("Recording mail", "http://127.0.0.1:" + std::to_string(TEST_PORT)).OneLine()),
                   std::string::npos) << text;
@@ -1458,7 +1463,7 @@ TEST_F(PaneTest, AMailLinkTheUserClicksGoesToTheMailProgramAfterAQuestion)
     // the address box's next address loads.
     form.Edit2->set_text("mailto:typed@example.com");
     Click(*form.Button3);
-    ASSERT_TRUE(RunLoopUntil([&] { return asking() != nullptr; }, 5s));
+    ASSERT_TRUE(RunLoopUntil(asks, 5s));
     EXPECT_NE(Text(asking()).find("mailto:typed@example.com"), std::string::npos);
     Click(*Glib::wrap(button(Messages::Cancel)));
     EXPECT_TRUE(RunLoopUntil([&] { return asking() == nullptr; }, 5s));
