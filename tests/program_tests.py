@@ -941,7 +941,8 @@ class ProgramTest(unittest.TestCase):
         # A file on its way when the program is killed leaves the empty file
         # under its name and the engine's NAME.wkdownload beside it; the next
         # start removes both, and says so in one line. The same pair that
-        # another program is writing stays, and so does a file that came.
+        # another program is writing stays, and so does a file that came. A
+        # program closed while a file comes leaves nothing.
         downloads = os.path.join(self.desktop.folder, "Downloads")
         stalled = os.path.join(downloads, "stalled.bin")
         program = self.start()
@@ -964,7 +965,14 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(program.own_lines(),
                          [f"{os.path.basename(PROGRAM)}: removed 2 half-written files that an earlier run left in {downloads}"])
         self.assertEqual(sorted(os.listdir(downloads)), sorted(map(os.path.basename, others)))
+
+        # Closed, rather than killed, while a file comes: nothing is left at all.
+        program.set_address(SITE + "/stalled-download")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: os.path.exists(stalled + ".wkdownload")
+                                  and os.path.getsize(stalled + ".wkdownload") > 0), "on its way")
         self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(sorted(os.listdir(downloads)), sorted(map(os.path.basename, others)))
         self.assertEqual(os.listdir(os.path.join(self.program_folders()[0], "downloads")), [], "no journal left")
 
     def program_folders(self):
