@@ -127,13 +127,13 @@ inline const Message Clear{"清除", "Clear"};
 inline const Message Cancel{"取消", "Cancel"};
 inline const Message NotCleared{"网站存储的数据未能清除", "What sites stored could not be cleared"};
 
-// Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
 // No page process can start: what it needs of the desktop is missing.
 inline Message PagesCannotStart(const std::string& problem)
 {
     return {"网页进程无法启动，因此不显示网页。\n原因：" + problem,
             "A page's process cannot start, so no page is shown.\nCause: " + problem};
 }
+// Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
 inline Message NoSandbox(const std::string& problem)
 {
     return {"网页引擎的沙箱无法启动。为了安全，本程序不显示任何网页。\n"

@@ -15,6 +15,7 @@ namespace {
 
 constexpr char NotOpenedBar[] = "not-opened-bar";
 constexpr char AskingKey[] = "korvane-open-elsewhere";  // the question below, while it is open
+constexpr char AskedKey[] = "korvane-open-elsewhere-uri";  // what it asks about
 
 // Says `text` in the bar over the page in `view` that tells of addresses the
 // desktop's browser could not open (one at a time; the user closes it).
@@ -36,27 +37,32 @@ void SayNotOpened(WebKitWebView* view, const std::string& text)
     gtk_label_set_text(PaneBarLabel(bar), text.c_str());
 }
 
-// Hands a page's `uri` to the desktop's browser. Where the browser cannot be
-// started, the pane's bar says so, with the address cut to a readable length:
-// never a modal box, which would hold the window for a page, with the page's
-// text in it.
-void OpenOnDesktop(WebKitWebView* view, const char* uri)
+// Hands a page's `uri` to the desktop's program for it. Where that cannot be
+// started, the pane's bar says so (`notHanded`, or `noProgram` where the
+// desktop has none), with the address cut to a readable length: never a modal
+// box, which would hold the window for a page, with the page's text in it.
+// The view may go before the desktop answers.
+void HandToDesktop(WebKitWebView* view, const std::string& uri, const Message& notHanded, const Message& noProgram)
 {
-    if (!uri || !IsWebAddress(uri))
-        return;
     std::shared_ptr<GWeakRef> pane(new GWeakRef, [](GWeakRef* ref) {
         g_weak_ref_clear(ref);
         delete ref;
     });
     g_weak_ref_init(pane.get(), view);
-    ShellOpen(uri, [pane, address = ShortAddress(uri)](const std::string& why, bool noProgram) {
+    ShellOpen(uri, [pane, address = ShortAddress(uri), notHanded, noProgram](const std::string& why, bool none) {
         auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(pane.get()));
         if (!view)
             return;
-        const Message& said = noProgram ? Messages::NoBrowser : Messages::NotHandedToBrowser;
-        SayNotOpened(view, said.OneLine() + ": " + address + ": " + ShortAddress(why));
+        SayNotOpened(view, (none ? noProgram : notHanded).OneLine() + ": " + address + ": " + ShortAddress(why));
         g_object_unref(view);
     });
+}
+
+// A page's web address, to the desktop's browser.
+void OpenOnDesktop(WebKitWebView* view, const char* uri)
+{
+    if (uri && IsWebAddress(uri))
+        HandToDesktop(view, uri, Messages::NotHandedToBrowser, Messages::NoBrowser);
 }
 
 // Asks, in a window of the program's own, whether the link `uri` that the
@@ -78,22 +84,11 @@ void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
     gtk_dialog_add_button(GTK_DIALOG(asking), Messages::Cancel.OneLine().c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(asking), Messages::Open.OneLine().c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(asking), GTK_RESPONSE_CANCEL);  // Enter opens nothing
-    g_object_set_data_full(G_OBJECT(asking), "korvane-uri", g_strdup(uri), g_free);
+    g_object_set_data_full(G_OBJECT(asking), AskedKey, g_strdup(uri), g_free);
     g_signal_connect_object(asking, "response", G_CALLBACK(+[](GtkDialog* asking, int answer, WebKitWebView* view) {
-        if (answer == GTK_RESPONSE_ACCEPT) {
-            const std::string uri = static_cast<const char*>(g_object_get_data(G_OBJECT(asking), "korvane-uri"));
-            std::shared_ptr<GWeakRef> pane(new GWeakRef, [](GWeakRef* ref) {
-                g_weak_ref_clear(ref);
-                delete ref;
-            });
-            g_weak_ref_init(pane.get(), view);
-            ShellOpen(uri, [pane, address = ShortAddress(uri)](const std::string& why, bool) {
-                if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(pane.get()))) {
-                    SayNotOpened(view, Messages::NotHandedToProgram.OneLine() + ": " + address + ": " + ShortAddress(why));
-                    g_object_unref(view);
-                }
-            });
-        }
+        if (answer == GTK_RESPONSE_ACCEPT)
+            HandToDesktop(view, static_cast<const char*>(g_object_get_data(G_OBJECT(asking), AskedKey)),
+                          Messages::NotHandedToProgram, Messages::NotHandedToProgram);
         gtk_widget_destroy(GTK_WIDGET(asking));
     }), view, G_CONNECT_DEFAULT);
     g_signal_connect_object(asking, "destroy", G_CALLBACK(+[](GtkWidget*, WebKitWebView* view) {
