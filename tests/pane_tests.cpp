@@ -1977,32 +1977,6 @@ TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
     }
 }
 
-// A site keeps its 180 newest cookies: after a page has set 1,000, the next
-// request carries those alone.
-TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
-{
-    Enter(site + "/hostile/cookies?size=100");
-    ASSERT_TRUE(Site().WaitFor("/done/cookies"));
-    Enter(site + "/after-cookies");
-    ASSERT_TRUE(Site().WaitFor("/after-cookies"));
-    std::vector<std::string> sent;
-    for (const auto& request : Site().Requests())
-        if (request.target == "/after-cookies") {
-            std::istringstream cookies(request.cookie);
-            for (std::string cookie; std::getline(cookies, cookie, ';');)
-                sent.push_back(cookie.substr(cookie.find_first_not_of(' '), cookie.find('=') - cookie.find_first_not_of(' ')));
-        }
-    std::vector<std::string> newest;
-    // Appended, not "c" + ...: GCC 12 at -O3 takes the latter for an
-    // overlapping copy (-Wrestrict, a known false positive).
-    for (int i = 820; i < 1000; ++i)
-        newest.push_back(std::string("c").append(std::to_string(i)));
-    std::sort(sent.begin(), sent.end());
-    std::sort(newest.begin(), newest.end());
-    EXPECT_EQ(sent.size(), 180u);
-    EXPECT_EQ(sent, newest);
-}
-
 // The domain and name of every cookie in the engine's jar, as it lists them.
 std::vector<std::pair<std::string, std::string>> CookiesInJar(WebKitWebView* view)
 {
@@ -2028,6 +2002,65 @@ std::vector<std::pair<std::string, std::string>> CookiesInJar(WebKitWebView* vie
         }, read);
     EXPECT_TRUE(RunLoopUntil([&] { return answer->done; }, 10s)) << "the engine lists its cookies";
     return answer->cookies;
+}
+
+// A site keeps its 180 newest cookies, whatever their paths and whoever set
+// them: after a page has set 1,000 (on one path, or each on its own), or its
+// requests' answers 500 (each on its own), the jar holds the newest 180 of
+// the site's, and the next request carries none of the others.
+TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
+{
+    const struct {
+        const char* page;
+        const char* done;  // what the page requests once it is done
+        const char* name;  // the cookies' names: NAME0 first
+        int set;
+    } cases[] = {
+        {"/hostile/cookies?size=100", "/done/cookies", "c", 1000},
+        {"/hostile/cookies?size=100&paths=1", "/done/cookies", "c", 1000},
+        {"/hostile/cookie-answers", "/done/cookie-answers", "a", 500},
+    };
+    WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.page);
+        webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+        const int done = Site().Count(test.done);
+        Enter(site + test.page);
+        ASSERT_TRUE(Site().WaitFor(test.done, done + 1));
+        std::vector<std::string> newest;
+        // Appended, not "c" + ...: GCC 12 at -O3 takes the latter for an
+        // overlapping copy (-Wrestrict, a known false positive).
+        for (int i = test.set - 180; i < test.set; ++i)
+            newest.push_back(std::string(test.name).append(std::to_string(i)));
+        std::sort(newest.begin(), newest.end());
+        std::vector<std::string> kept;
+        // The cap follows the engine's word that cookies changed, which comes
+        // a little after they did.
+        EXPECT_TRUE(RunLoopUntil([&] {
+            kept.clear();
+            for (const auto& [domain, cookie] : CookiesInJar(View()))
+                kept.push_back(cookie);
+            std::sort(kept.begin(), kept.end());
+            return kept == newest;
+        }, 10s)) << kept.size() << " kept, " << (kept.empty() ? "" : kept.front()) << " first";
+
+        const std::string after = std::string("/after-cookies-") + test.name + std::to_string(done);  // one a case
+        Enter(site + after);
+        ASSERT_TRUE(Site().WaitFor(after));
+        for (const auto& request : Site().Requests())
+            if (request.target == after) {
+                std::istringstream cookies(request.cookie);
+                for (std::string cookie; std::getline(cookies, cookie, ';');) {
+                    cookie = cookie.substr(cookie.find_first_not_of(' '));
+                    EXPECT_TRUE(std::binary_search(newest.begin(), newest.end(), cookie.substr(0, cookie.find('='))))
+                        << cookie.substr(0, 20);
+                }
+            }
+    }
+    // The next tests begin with an empty jar.
+    webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
 }
 
 // The processor time `pid` has taken, user and system.

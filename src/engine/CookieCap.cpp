@@ -20,9 +20,12 @@ constexpr size_t JarKeeps = 2700;
 // process that does not answer holds nothing back for longer.
 constexpr guint WaitMs = 1000;
 
-// How often the page shown has its cookies read once the engine no longer
-// says when they change.
+// How often the page shown has the cookies of its request read once the
+// engine no longer says when they change, and in how many of those readings
+// the jar is read too: a reading of a full jar takes the network process
+// some 40 ms, what a request carries a few.
 constexpr guint DeafReadMs = 1000;
+constexpr unsigned DeafJarEvery = 10;
 
 // One reading of cookies, and the deletions it asks for: of the whole jar
 // (`uri` empty), or of what a request to `uri` carries.
@@ -47,12 +50,15 @@ struct Cap {
     // What the last reading of the jar left, and the changes since.
     size_t jar = 0;
     size_t jarChanges = 0;
-    // The page shown (the last navigation's address) and its site; the
-    // cookies a request to it carried when last read, and the changes since.
+    // The page shown (the last navigation's address) and its site; at most
+    // how many cookies its site held at the last reading of the jar (on all
+    // paths), and the changes since that may be its own.
     std::string page;
     std::string pageSite;
     size_t pageCookies = 0;
     size_t pageChanges = 0;
+    // Each site's cookies at the last reading of the jar.
+    std::map<std::string, size_t> sites;
     // When each site was last opened, counted in navigations.
     std::map<std::string, unsigned> opened;
     unsigned navigations = 0;
@@ -75,15 +81,20 @@ bool Waiting()
     return std::any_of(rounds.begin(), rounds.end(), [](const Round& round) { return !round.then.empty(); });
 }
 
+// Whether the jar may have passed a cap since it was last read.
+bool MayBePast()
+{
+    const Cap& cap = TheCap();
+    return cap.jar + cap.jarChanges > JarCap || (!cap.page.empty() && cap.pageCookies + cap.pageChanges > SiteCap);
+}
+
 // Whether a round no navigation waits for is still worth its reading.
 bool Needed(const Round& round)
 {
     const Cap& cap = TheCap();
-    if (cap.deaf)
-        return round.uri.empty() || round.uri == cap.page;
     if (round.uri.empty())
-        return cap.jar + cap.jarChanges > JarCap;
-    return round.uri == cap.page && cap.pageCookies + cap.pageChanges > SiteCap;
+        return cap.deaf || MayBePast();
+    return cap.deaf && round.uri == cap.page;
 }
 
 // Asks for a reading of `uri`'s cookies (of the jar where it is empty), with
@@ -137,18 +148,6 @@ void Delete(const std::vector<SoupCookie*>& cookies)
         Finished();
 }
 
-// The changes counted since `round` began, as it took those before it into
-// account: the jar's where it read the jar, the page's where the page is the
-// one it began with (a navigation counts them afresh).
-void Counted(const Round& round)
-{
-    Cap& cap = TheCap();
-    if (round.uri.empty())
-        cap.jarChanges -= std::min(cap.jarChanges, round.jarChanges);
-    if (cap.page == round.page)
-        cap.pageChanges -= std::min(cap.pageChanges, round.pageChanges);
-}
-
 void OnJarRead(GObject* source, GAsyncResult* result, gpointer)
 {
     Cap& cap = TheCap();
@@ -182,11 +181,18 @@ void OnJarRead(GObject* source, GAsyncResult* result, gpointer)
                 break;
         }
     }
+    // The changes counted since the round began remain; those before it are
+    // in what it read.
+    const Round& round = cap.rounds.front();
     cap.jar = kept;
-    Counted(cap.rounds.front());
-    if (cap.page == cap.rounds.front().page) {
-        const auto site = bySite.find(cap.pageSite);
-        cap.pageCookies = site == bySite.end() ? 0 : site->second.size();
+    cap.jarChanges -= std::min(cap.jarChanges, round.jarChanges);
+    cap.sites.clear();
+    for (const auto& [site, cookies] : bySite)
+        cap.sites[site] = cookies.size();
+    if (cap.page == round.page) {
+        const auto site = cap.sites.find(cap.pageSite);
+        cap.pageCookies = site == cap.sites.end() ? 0 : site->second;
+        cap.pageChanges -= std::min(cap.pageChanges, round.pageChanges);
     }
     Delete(going);
     g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
@@ -201,10 +207,10 @@ void OnPageRead(GObject* source, GAsyncResult* result, gpointer)
     const size_t count = g_list_length(all);
     for (GList* item = all; item && going.size() + SiteCap < count; item = item->next)
         going.push_back(static_cast<SoupCookie*>(item->data));
-    const Round& round = cap.rounds.front();
-    Counted(round);
-    if (cap.page == round.page && round.uri == cap.page)
-        cap.pageCookies = count - going.size();
+    // What the request carries is only some of its site's cookies, so the
+    // counts stay as they are but for those that go.
+    if (cap.page == cap.rounds.front().uri)
+        cap.pageCookies -= std::min(cap.pageCookies, going.size());
     cap.jar -= std::min(cap.jar, going.size());
     Delete(going);
     g_list_free_full(all, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
@@ -238,10 +244,8 @@ void OnCookiesChanged(WebKitCookieManager*, gpointer)
     }
     ++cap.jarChanges;
     ++cap.pageChanges;
-    if (cap.jar + cap.jarChanges > JarCap)
+    if (MayBePast())
         Ask({});
-    else if (!cap.page.empty() && cap.pageCookies + cap.pageChanges > SiteCap)
-        Ask(cap.page);
 }
 
 // The navigations waiting for a reading go.
@@ -259,13 +263,15 @@ gboolean GiveUp(gpointer)
 }
 
 // The engine no longer says when cookies change: from now on, the jar is read
-// beside each navigation, and the page shown every DeafReadMs.
+// beside each navigation, and while a page is shown, what its request
+// carries every DeafReadMs and the jar every DeafJarEvery of those.
 void OnDeaf()
 {
     TheCap().deaf = true;
     g_timeout_add(DeafReadMs, [](gpointer) -> gboolean {
+        static unsigned readings = 0;
         if (!TheCap().page.empty())
-            Ask(TheCap().page);
+            Ask(++readings % DeafJarEvery == 0 ? std::string() : TheCap().page);
         return G_SOURCE_CONTINUE;
     }, nullptr);
 }
@@ -292,8 +298,10 @@ void WhenCookiesCapped(const char* uri, std::function<void()> then)
     }
     cap.page = uri;
     cap.pageSite = SiteOfHost(host);
-    cap.pageCookies = 0;
-    cap.pageChanges = 0;
+    // Any change since the jar was read may have been this site's.
+    const auto known = cap.sites.find(cap.pageSite);
+    cap.pageCookies = known == cap.sites.end() ? 0 : known->second;
+    cap.pageChanges = cap.jarChanges;
     cap.opened[cap.pageSite] = ++cap.navigations;
     if (std::exchange(cap.first, false)) {
         // No page of this run has set a cookie yet: the jar of earlier runs is

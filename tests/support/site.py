@@ -14,6 +14,7 @@ certificate made for the run that no one trusts.
 A few paths behave differently, for the tests of the web pane:
   /set-cookie          sets the cookie "visitor=korvane-test" for a day
   /set-cookie?name=N   sets the cookie "N=korvane-test" for a day
+  /set-cookie?path=P   with that path (/ unless told)
   /frame?to=X          a page that shows X in a frame
   /download            answers with Content-Disposition: attachment
   /disposition?value=V answers with Content-Disposition: V
@@ -243,10 +244,16 @@ HOSTILE = {
     # A cookie ("dI", 100 characters) every 20 ms, d0 first; done at the 50th.
     "cookie-drip": ("", 'let i = 0; setInterval(() => { document.cookie = `d${i}=${"x".repeat(100)}; max-age=86400; path=/`;'
                         " if (++i == 50) done(); }, 20);"),
-    # 1,000 cookies of SIZE characters (4,000 by default), c0 first.
-    "cookies": ("", 'const size = Number(new URLSearchParams(location.search).get("size") || 4000);'
-                    ' for (let i = 0; i < 1000; i++) document.cookie = `c${i}=${"x".repeat(size)}; max-age=86400; path=/`;'
+    # 1,000 cookies of SIZE characters (4,000 by default), c0 first; with
+    # paths=1, each on a path of its own (/pI).
+    "cookies": ("", 'const query = new URLSearchParams(location.search), size = Number(query.get("size") || 4000);'
+                    ' for (let i = 0; i < 1000; i++)'
+                    ' document.cookie = `c${i}=${"x".repeat(size)}; max-age=86400; path=/${query.get("paths") ? "p" + i : ""}`;'
                     " done();"),
+    # 500 cookies set by answers to its requests, each on a path of its own
+    # (aI on /aI), a0 first.
+    "cookie-answers": ("", "(async () => { for (let i = 0; i < 500; i++) await fetch(`/set-cookie?name=a${i}&path=/a${i}`);"
+                           " done(); })();"),
     # A plain <select> of 2,000 options; it reports the user's choice as its title.
     "select": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
                + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
@@ -373,8 +380,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
             return
         if url.path == "/set-cookie":
-            name = urllib.parse.parse_qs(url.query).get("name", ["visitor"])[0]
-            headers["Set-Cookie"] = f"{name}=korvane-test; Max-Age=86400; Path=/"
+            query = urllib.parse.parse_qs(url.query)
+            name, path = query.get("name", ["visitor"])[0], query.get("path", ["/"])[0]
+            headers["Set-Cookie"] = f"{name}=korvane-test; Max-Age=86400; Path={path}"
         if url.path == "/download":
             headers["Content-Disposition"] = 'attachment; filename="report.html"'
         if url.path == "/disposition":
