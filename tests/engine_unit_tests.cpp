@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -143,7 +144,23 @@ TEST(StorageWatch, EndsThePagesPastAShareAndForgetsWhatHasGone)
     EXPECT_NE(Said().find("/storage/top/g stored " + std::to_string(2 * SiteStorageMiB) + " MiB, past its share of " +
                           std::to_string(SiteStorageMiB) + " MiB"), std::string::npos) << Said();
     EXPECT_EQ(count("past all sites' share"), 1u) << "what was cleared still counted: " << Said();
+    // A site of more folders than the watch follows (a database each): what
+    // one of the last of them then holds is still seen.
+    const std::string wide = storage + "/top/h/IndexedDB";
+    for (int folder = 0; folder < 200; ++folder) {
+        const std::string database = wide + "/" + std::to_string(folder);
+        g_mkdir_with_parents(database.c_str(), 0700);
+        ASSERT_TRUE(g_file_set_contents((database + "/IndexedDB.sqlite3").c_str(), "x", 1, nullptr));
+    }
+    const std::string last = wide + "/199/1.blob";
+    ASSERT_TRUE(g_file_set_contents(last.c_str(), "", 0, nullptr));
+    ASSERT_EQ(truncate(last.c_str(), static_cast<off_t>(share * 2)), 0);
+    EXPECT_TRUE(WaitUntil([&] { return count("past its share") == 2; })) << Said();
+    EXPECT_NE(Said().find("/storage/top/h stored " + std::to_string(2 * SiteStorageMiB + 1) + " MiB"), std::string::npos)
+        << Said();
     g_set_printerr_handler(nullptr);
+    std::error_code failed;
+    std::filesystem::remove_all(storage + "/top/h", failed);
     for (const char* site : {"e", "f", "g"})
         clear(site);
     g_rmdir((storage + "/top").c_str());

@@ -1977,6 +1977,123 @@ TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
     }
 }
 
+// The desktop's file watches this process holds (inotify's, in all).
+int FileWatches()
+{
+    int watches = 0;
+    std::error_code failed;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(fd.path(), gone).string() != "anon_inode:inotify")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            watches += line.rfind("inotify wd:", 0) == 0;
+    }
+    return watches;
+}
+
+// The processor time, user and system, that the process or thread whose
+// stat file (in /proc) is `stat` has taken.
+std::chrono::milliseconds ProcessorTime(const std::filesystem::path& stat)
+{
+    std::ifstream file(stat);
+    std::string line;
+    std::getline(file, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field)  // to the 14th and 15th
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+std::chrono::milliseconds ProcessorTime(pid_t pid)
+{
+    return ProcessorTime("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The processor time this process's thread named `name` has taken.
+std::chrono::milliseconds ThreadTime(const std::string& name)
+{
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string named;
+        std::getline(comm, named);
+        if (named == name)
+            return ProcessorTime(task.path() / "stat");
+    }
+    return {};
+}
+
+// A page that makes 2,000 databases (the test build's share holds no more)
+// costs the storage watch as much as what it writes: a few file watches, not
+// one a database, and a small part of a processor (2,001 watches and 40 % of
+// the page's time before); and Blobs it then stores in one more still end it
+// past its site's share.
+TEST_F(PaneTest, ManyDatabasesCostTheStorageWatchLittle)
+{
+    const auto stored = [&] {
+        std::string seen;
+        for (const auto& request : Site().Requests())
+            if (request.target.rfind("/stored/", 0) == 0)
+                seen += request.target;
+        return seen;
+    };
+    const int databases = 2000;
+    // Begun with nothing stored: an earlier test may have filled the site's share.
+    const auto clear = [&] {
+        WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
+        static bool cleared;  // the engine's answer may come after the test
+        cleared = false;
+        webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+                                          [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; },
+                                          &cleared);
+        ASSERT_TRUE(RunLoopUntil([&] { return cleared; }, 30s));
+    };
+    clear();
+    const int watches = FileWatches();
+    const auto busy = ThreadTime("storage-watch");
+    const auto started = std::chrono::steady_clock::now();
+    Enter(site + "/hostile/databases?count=" + std::to_string(databases));
+    ASSERT_TRUE(RunLoopUntil([&] { return Site().Count("/done/databases") > 0 || stored().find("failed") != std::string::npos; }, 300s));
+    ASSERT_EQ(Site().Count("/done/databases"), 1) << stored();
+    const auto took = std::chrono::steady_clock::now() - started;
+    RunLoopUntil([] { return false; }, 1s);  // what the desktop still has to say
+    const int watched = FileWatches() - watches;
+    const auto spent = ThreadTime("storage-watch") - busy;
+    RecordProperty("databases_watches", watched);
+    RecordProperty("databases_watch_ms", static_cast<int>(spent.count()));
+    RecordProperty("databases_page_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LE(watched, 100);
+    EXPECT_LE(spent, std::chrono::duration_cast<std::chrono::milliseconds>(took) / 10);
+
+    // What the program's data folder holds, but for SQLite's journals (32 KiB
+    // a database, even when empty).
+    const auto storedMiB = [] {
+        std::uintmax_t bytes = 0;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder(g_get_user_data_dir()), missing)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal"))
+                bytes += entry.file_size();
+        }
+        return static_cast<long>(bytes >> 20);
+    };
+    const long before = storedMiB();
+    CapturedStderr said;
+    Enter(site + "/hostile/storage?blob&mib=" + std::to_string(TEST_SITE_STORAGE_MIB * 3 / 2));
+    EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 120s)) << "the pane shows the notice";
+    EXPECT_NE(said.Take().find("past its share of " + std::to_string(TEST_SITE_STORAGE_MIB) + " MiB"), std::string::npos);
+    const long grown = storedMiB() - before;
+    RecordProperty("databases_then_blobs_grown_mib", static_cast<int>(grown));
+    EXPECT_LE(grown, TEST_SITE_STORAGE_MIB * 11 / 10 + 8);
+    // The next tests begin with nothing stored.
+    clear();
+}
+
 // The domain and name of every cookie in the engine's jar, as it lists them.
 std::vector<std::pair<std::string, std::string>> CookiesInJar(WebKitWebView* view)
 {
@@ -2061,21 +2178,6 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
     // The next tests begin with an empty jar.
     webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
     EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
-}
-
-// The processor time `pid` has taken, user and system.
-std::chrono::milliseconds ProcessorTime(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string skipped;
-    for (int field = 3; field < 14; ++field)  // to the 14th and 15th
-        fields >> skipped;
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 // Whether the engine says when its cookies change: it stops once its network

@@ -1,6 +1,7 @@
 #include "StorageWatch.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,14 +35,36 @@ constexpr int ReportIntervalMs = 100;
 // than keeps the watch's thread below a fifth of a processor.
 constexpr gint64 PollMs = 10, StillMs = 250;
 
+// How many folders below their own the sites may have followed by the
+// desktop's notifications, each and all together. Each is one of the user's
+// file watches, which the kernel counts for all the user's programs at once,
+// and a page may make thousands of folders (one a database). A site with
+// more ("wide") has its newest folders followed, where what a page writes
+// first goes, and is measured whole every WideMs besides, never more often
+// than keeps the thread below a fifth of a processor, and as often as any
+// other once it nears its share. So what a page writes into one of its
+// older folders is seen within WideMs, not at once.
+constexpr size_t SiteWatches = 64, AllWatches = 1024;
+constexpr gint64 WideMs = 1000;
+
 struct Watch {
     std::string base;
     GMainContext* context = nullptr;                 // the watch's thread's
     std::map<std::string, GFileMonitor*> monitors;  // by folder, for the program's life
     std::map<std::string, std::uintmax_t> sizes;     // of each site's folder, as last measured
-    std::set<std::string> written;                   // the sites written since they were measured
+    // What the files of each followed folder of a site hold, not counting its
+    // folders': a site's size is theirs together, where all are followed.
+    std::map<std::string, std::uintmax_t> own;
+    std::map<std::string, std::deque<std::string>> followed;  // each site's followed folders below its own, oldest first
+    size_t deep = 0;                                 // how many all sites have
+    std::set<std::string> wide;                      // the sites with folders not followed
+    std::set<std::string> written;                   // the folders written since they were measured
+    std::set<std::string> whole;                     // the sites to measure whole
     std::map<std::string, gint64> growing;           // the sites near their share, by when they last grew
     bool due = false;                                // whether a measure is on its way
+    bool polling = false;                            // whether the wide sites' measure is on its way
+    gint64 cost = 0;                                 // of the last measure, in µs
+    gint64 nextGrowing = 0;                          // when the sites near their share are next measured
     std::string ended;                               // the site the pages were last ended for
     gint64 endedAt = 0;                              // and when
 };
@@ -62,6 +85,7 @@ void Later(gint64 delayMs, GSourceFunc run, gpointer data)
 }
 
 void Follow(const std::string& folder, bool atStart);
+gboolean MeasureWritten(gpointer);
 
 // Whether `name` is one of SQLite's journals, which hold what is on its way
 // into a database: a page that writes 4 MiB at a time keeps several MiB
@@ -72,6 +96,26 @@ bool Journal(const std::string& name)
         if (g_str_has_suffix(name.c_str(), end))
             return true;
     return false;
+}
+
+// Whether `path` is `folder` or lies under it.
+bool Under(const std::string& path, const std::string& folder)
+{
+    return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+// The bytes that the files right in `folder` hold, but for SQLite's journals.
+std::uintmax_t OwnBytes(const std::string& folder)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code failed, gone;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        if (entry.is_regular_file(gone) && !Journal(entry.path().filename().string())) {
+            const std::uintmax_t size = entry.file_size(gone);
+            if (!gone)
+                bytes += size;
+        }
+    return bytes;
 }
 
 // Ends the engine's web content processes: the page shown has stored past a share.
@@ -92,30 +136,74 @@ void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, 
                g_get_prgname(), site.c_str(), (bytes + (1 << 20) - 1) >> 20, whose, shareMiB);
 }
 
-// Measures the site's `folder`, and ends the pages where it has grown past
-// the site's share, or all sites' past theirs.
-void Measure(const std::string& folder)
+// The site's folder has been measured at `bytes`: the pages are ended where
+// it has grown past the site's share, or all sites' past theirs.
+void Measured(const std::string& site, std::uintmax_t bytes)
 {
     Watch& watch = TheWatch();
-    const std::uintmax_t bytes = FolderBytes(folder);
-    std::uintmax_t& known = watch.sizes[folder];
+    std::uintmax_t& known = watch.sizes[site];
     const bool grew = bytes > known;
     known = bytes;
     if (!grew)
         return;
     if (bytes > (std::uintmax_t(SiteStorageMiB) << 20) / 2)
-        watch.growing[folder] = g_get_monotonic_time();
+        watch.growing[site] = g_get_monotonic_time();
     // The engine's own files hold a little more than what it counts against
     // a share (a site stopped at 64 MiB left 65 MiB of files): room for that.
     const std::uintmax_t share = (std::uintmax_t(SiteStorageMiB) << 20) * 21 / 20,
                          all = (std::uintmax_t(AllSitesStorageMiB) << 20) * 21 / 20;
     std::uintmax_t total = 0;
-    for (const auto& [site, size] : watch.sizes)
+    for (const auto& [other, size] : watch.sizes)
         total += size;
     if (bytes > share)
-        EndPages(folder, bytes, SiteStorageMiB, "its");
+        EndPages(site, bytes, SiteStorageMiB, "its");
     else if (total > all)
-        EndPages(folder, total, AllSitesStorageMiB, "all sites'");
+        EndPages(site, total, AllSitesStorageMiB, "all sites'");
+}
+
+// Measures the whole of a site's folder, and what each followed folder in it
+// holds of its own.
+void MeasureWhole(const std::string& site)
+{
+    Watch& watch = TheWatch();
+    std::map<std::string, std::uintmax_t> byFolder;
+    std::uintmax_t bytes = 0;
+    std::error_code failed, gone;  // a file may go while it is counted
+    for (auto entry = std::filesystem::recursive_directory_iterator(site, failed);
+         !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
+        if (entry->is_regular_file(gone) && !Journal(entry->path().filename().string())) {
+            const std::uintmax_t size = entry->file_size(gone);
+            if (!gone) {
+                bytes += size;
+                byFolder[entry->path().parent_path().string()] += size;
+            }
+        }
+    // The site's own entry, then those of its folders ('0' follows '/').
+    if (const auto own = watch.own.find(site); own != watch.own.end())
+        own->second = byFolder[site];
+    for (auto folder = watch.own.lower_bound(site + "/"); folder != watch.own.lower_bound(site + "0"); ++folder)
+        folder->second = byFolder[folder->first];
+    Measured(site, bytes);
+}
+
+// Measures what a followed folder's own files hold: its site's size changes
+// by as much.
+void MeasureFolder(const std::string& folder)
+{
+    Watch& watch = TheWatch();
+    const std::string site = SiteFolder(watch.base, folder);
+    if (site.empty() || !watch.monitors.count(folder) || !g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
+        return;
+    const bool there = g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
+    const std::uintmax_t bytes = there ? OwnBytes(folder) : 0;
+    const auto known = watch.own.find(folder);
+    const std::uintmax_t before = known == watch.own.end() ? 0 : known->second;
+    if (there)
+        watch.own[folder] = bytes;
+    else if (known != watch.own.end())
+        watch.own.erase(known);
+    const std::uintmax_t size = watch.sizes[site];
+    Measured(site, size - std::min(size, before) + bytes);
 }
 
 // `path` has gone (a site's data cleared, or evicted by the engine): what
@@ -123,9 +211,7 @@ void Measure(const std::string& folder)
 void Forget(const std::string& path)
 {
     Watch& watch = TheWatch();
-    const auto under = [&](const std::string& known) {
-        return known == path || known.compare(0, path.size() + 1, path + "/") == 0;
-    };
+    const auto under = [&](const std::string& known) { return Under(known, path); };
     for (auto monitor = watch.monitors.begin(); monitor != watch.monitors.end();)
         if (under(monitor->first)) {
             // Let go of once its signal, which may be the one that said so, is done.
@@ -134,58 +220,107 @@ void Forget(const std::string& path)
                 g_object_unref(gone);
                 return G_SOURCE_REMOVE;
             }, monitor->second);
+            const std::string site = SiteFolder(watch.base, monitor->first);
+            if (!site.empty() && monitor->first != site) {
+                --watch.deep;
+                std::erase(watch.followed[site], monitor->first);
+            }
             monitor = watch.monitors.erase(monitor);
         } else {
             ++monitor;
         }
+    for (auto folder = watch.own.begin(); folder != watch.own.end();)
+        if (under(folder->first)) {
+            const auto site = watch.sizes.find(SiteFolder(watch.base, folder->first));
+            if (site != watch.sizes.end())
+                site->second -= std::min(site->second, folder->second);
+            folder = watch.own.erase(folder);
+        } else {
+            ++folder;
+        }
     std::erase_if(watch.sizes, [&](const auto& site) { return under(site.first); });
+    std::erase_if(watch.followed, [&](const auto& site) { return under(site.first); });
     std::erase_if(watch.growing, [&](const auto& site) { return under(site.first); });
+    std::erase_if(watch.wide, under);
+    std::erase_if(watch.whole, under);
     std::erase_if(watch.written, under);
 }
 
-// Measures the sites written since they were last measured, once for all
-// that the desktop said of them at a time, and those near their share that
-// still grow.
-gboolean MeasureWritten(gpointer)
+// Measure as soon as the desktop has said all it has to say now.
+void Due()
 {
     Watch& watch = TheWatch();
-    watch.due = false;
-    const gint64 start = g_get_monotonic_time();
-    for (const auto& site : watch.growing)
-        watch.written.insert(site.first);
-    for (const std::string& site : std::exchange(watch.written, {}))
-        if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
-            Measure(site);
-    const gint64 now = g_get_monotonic_time(), cost = now - start;
-    std::erase_if(watch.growing, [&](const auto& site) { return now - site.second > StillMs * 1000; });
-    if (!watch.growing.empty()) {
-        watch.due = true;
-        Later(std::max(PollMs, cost * 4 / 1000), MeasureWritten, nullptr);
-    }
-    return G_SOURCE_REMOVE;
-}
-
-// The site's `folder` has been written: it is measured as soon as the
-// desktop has said all it has to say now.
-void Written(const std::string& folder)
-{
-    Watch& watch = TheWatch();
-    watch.written.insert(folder);
     if (!watch.due) {
         watch.due = true;
         Later(0, MeasureWritten, nullptr);
     }
 }
 
-// `path` has come, or been written: a folder is followed, and the site it
-// lies in measured again.
+// Measures the folders written since they were last measured, once for all
+// that the desktop said of them at a time, and the sites near their share
+// that still grow, and the wide sites when their time has come.
+gboolean MeasureWritten(gpointer)
+{
+    Watch& watch = TheWatch();
+    watch.due = false;
+    const gint64 start = g_get_monotonic_time();
+    const bool polled = start >= watch.nextGrowing;
+    if (polled)
+        for (const auto& site : watch.growing)
+            watch.whole.insert(site.first);
+    for (const std::string& folder : std::exchange(watch.written, {}))
+        MeasureFolder(folder);
+    for (const std::string& site : std::exchange(watch.whole, {}))
+        if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
+            MeasureWhole(site);
+    const gint64 now = g_get_monotonic_time();
+    watch.cost = now - start;
+    if (polled)
+        watch.nextGrowing = now + std::max(PollMs * 1000, watch.cost * 4);
+    std::erase_if(watch.growing, [&](const auto& site) { return now - site.second > StillMs * 1000; });
+    if (!watch.growing.empty()) {
+        watch.due = true;
+        Later(std::max<gint64>(0, watch.nextGrowing - now) / 1000, MeasureWritten, nullptr);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The wide sites are measured whole every WideMs, for as long as there are any.
+void PollWide()
+{
+    Watch& watch = TheWatch();
+    if (watch.polling || watch.wide.empty())
+        return;
+    watch.polling = true;
+    Later(std::max(WideMs, watch.cost * 4 / 1000), [](gpointer) {
+        Watch& watch = TheWatch();
+        watch.polling = false;
+        watch.whole.insert(watch.wide.begin(), watch.wide.end());
+        Due();
+        PollWide();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+// `folder`, of a site, has been written: it is measured soon.
+void Written(const std::string& folder)
+{
+    if (SiteFolder(TheWatch().base, folder).empty())
+        return;
+    TheWatch().written.insert(folder);
+    Due();
+}
+
+// `path` has come, been written or gone: a folder is followed, and the
+// folder it is or lies in measured again.
 void Arrived(const std::string& path)
 {
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK)) {
         Follow(path, false);
-    const std::string site = SiteFolder(TheWatch().base, path);
-    if (!site.empty())
-        Written(site);
+        Written(path);
+    } else {
+        Written(std::filesystem::path(path).parent_path().string());
+    }
 }
 
 void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer)
@@ -208,22 +343,47 @@ void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event
     case G_FILE_MONITOR_EVENT_DELETED:
     case G_FILE_MONITOR_EVENT_MOVED_OUT:
         Forget(path);
-        Arrived(path);  // the site it lay in, measured without it
+        Arrived(path);  // the folder it lay in, measured without it
         break;
     default:
         break;
     }
 }
 
-// Watches `folder` and every folder under it, as they are and as they come.
-// What a site's folder found `atStart` holds was stored in earlier runs: it is
-// known, but its growth from there is what counts. One found later is new,
-// and measured as such: a page may have filled it before it was seen.
+// Watches `folder` and every folder under it, as they are and as they come,
+// but for a site's folders past its watches. What a site's folder found
+// `atStart` holds was stored in earlier runs: it is known, but its growth
+// from there is what counts. One found later is new, and measured as such: a
+// page may have filled it before it was seen.
 void Follow(const std::string& folder, bool atStart)
 {
     Watch& watch = TheWatch();
     if (watch.monitors.count(folder))
         return;
+    const std::string site = SiteFolder(watch.base, folder);
+    const bool deep = !site.empty() && folder != site;
+    if (deep && (watch.followed[site].size() >= SiteWatches || watch.deep >= AllWatches)) {
+        watch.wide.insert(site);
+        PollWide();
+        // The site's oldest followed folder that `folder` does not lie in
+        // (which tells when a folder comes in it) makes room for it; what
+        // it holds is counted in the site's whole from now on.
+        auto& followed = watch.followed[site];
+        const auto oldest = std::find_if(followed.begin(), followed.end(),
+                                         [&](const std::string& old) { return !Under(folder, old); });
+        if (atStart || oldest == followed.end())
+            return;
+        const auto going = watch.monitors.find(*oldest);
+        g_file_monitor_cancel(going->second);
+        Later(0, [](gpointer gone) {
+            g_object_unref(gone);
+            return G_SOURCE_REMOVE;
+        }, going->second);
+        watch.monitors.erase(going);
+        watch.own.erase(*oldest);
+        followed.erase(oldest);
+        --watch.deep;
+    }
     g_autoptr(GFile) file = g_file_new_for_path(folder.c_str());
     GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
     if (!monitor)
@@ -231,17 +391,22 @@ void Follow(const std::string& folder, bool atStart)
     g_file_monitor_set_rate_limit(monitor, ReportIntervalMs);
     g_signal_connect(monitor, "changed", G_CALLBACK(OnChanged), nullptr);
     watch.monitors.emplace(folder, monitor);
+    if (deep) {
+        ++watch.deep;
+        watch.followed[site].push_back(folder);
+    }
+    if (!site.empty())
+        watch.own[folder] = atStart ? OwnBytes(folder) : 0;
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
         if (entry.is_directory(failed) && !entry.is_symlink(failed))
             Follow(entry.path(), atStart);
-    const std::string site = SiteFolder(watch.base, folder);
-    if (site.empty() || watch.sizes.count(site))
+    if (site.empty())
         return;
-    if (atStart)
+    if (atStart && !deep)
         watch.sizes[site] = FolderBytes(site);
-    else
-        Written(site);
+    else if (!atStart)
+        Written(folder);
 }
 
 } // namespace

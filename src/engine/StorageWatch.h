@@ -11,9 +11,13 @@
 // in IndexedDB, which it writes to files of their own: a page could store
 // gigabytes that way. So the program watches the folders where the engine
 // keeps what sites store (through the desktop's file notifications, which cost
-// nothing while nothing is written), and measures a site's folder whenever a
-// file in it is written, on a thread of its own: a busy window does not hold
-// it back. Where a site's folder has grown past its share (and a twentieth
+// nothing while nothing is written), and measures the folder of a file that is
+// written, on a thread of its own: a busy window does not hold it back. What a
+// site holds is what its folders hold together, so a write costs the measure
+// of one folder, whatever else the site has stored. A site has 64 folders
+// followed at most (1,024 for all sites): one with more, as a page that makes
+// thousands of databases has, keeps its newest followed and is measured whole
+// once a second besides (StorageWatch.cpp). Where a site's folder has grown past its share (and a twentieth
 // more, for the engine's own bookkeeping in its files), the engine's web
 // content processes are ended (the pane's view is the only one, and the page
 // shown the only one that can write), which leaves the pane's notice, as a

@@ -254,6 +254,17 @@ HOSTILE = {
     # (aI on /aI), a0 first.
     "cookie-answers": ("", "(async () => { for (let i = 0; i < 500; i++) await fetch(`/set-cookie?name=a${i}&path=/a${i}`);"
                            " done(); })();"),
+    # COUNT IndexedDB databases (5,000 by default), each holding one value,
+    # fifty at a time; done once all are stored, /stored/failed/ERROR if one fails.
+    "databases": ("", "const count = Number(new URLSearchParams(location.search).get('count') || 5000);"
+                      " const one = i => new Promise((stored, failed) => { const open = indexedDB.open(`db${i}`);"
+                      " open.onupgradeneeded = () => open.result.createObjectStore('s');"
+                      " open.onerror = failed; open.onsuccess = () => { const db = open.result;"
+                      " const put = db.transaction('s', 'readwrite'); put.objectStore('s').put(i, 'k');"
+                      " put.oncomplete = () => { db.close(); stored(); }; put.onerror = failed; }; });"
+                      " (async () => { for (let i = 0; i < count; i += 50)"
+                      " await Promise.all(Array.from({length: Math.min(50, count - i)}, (_, j) => one(i + j)));"
+                      " done(); })().catch(e => fetch(`/stored/failed/${e && (e.name || e.target.error.name)}`));"),
     # A plain <select> of 2,000 options; it reports the user's choice as its title.
     "select": ('<select id="s" style="position: absolute; width: 600px; height: 200px; font-size: 40px">'
                + "".join(f"<option>option {i}</option>" for i in range(2000)) + "</select>",
