@@ -443,7 +443,7 @@ def targets(med, interactive):
     return [("start page loaded ÷ the sandboxed bare engine's", ratio("korvane", "load", "engine"), 1.0),
             ("window mapped ÷ the sandboxed bare engine's", ratio("korvane", "map", "engine"), 0.5),
             ("window mapped ÷ the gtkmm floor's", ratio("korvane", "map", "floor-gtkmm"), 1.3),
-            ("total PSS ÷ the sandboxed bare engine's", ratio("korvane", "pss", "engine"), 1.1),
+            ("total PSS ÷ the sandboxed bare engine's", ratio("korvane", "pss", "engine"), 1.05),
             ("idle CPU, Korvane's less surf's (percentage points)", idle, 0.0),
             ("PSS after 1,000 navigations ÷ after the first", interactive["pss1000"] / interactive["pss1"], 1.05),
             ("start page loaded ÷ surf's", ratio("korvane", "load", "surf"), 0.9)]

@@ -4,8 +4,10 @@
 # (once as it ships, once with its start's steps marked for the timeline), the
 # floors (a bare window in C and in gtkmm, the bare engine, the module's floor)
 # and the MapNotify watcher, and runs bench.py on a virtual display without a
-# window manager. Writes bench/results.md and ends with a line per target.
-#   bench/run.sh [ROUNDS]
+# window manager. Writes bench/results.md. Then Speedometer 3 (speedometer.py)
+# in the pane, the bare engine with the program's engine settings one at a time
+# and surf: bench/speedometer.md. Ends with a line per target of both.
+#   bench/run.sh [ROUNDS] [SPEEDOMETER_ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench surf chromium strace python3-matplotlib
@@ -27,8 +29,19 @@ c++ -O2 bench/floor-gtkmm.cpp -o "$build/floor-gtkmm" $(pkg-config --cflags --li
 cc -O2 bench/enginefloor.c -o "$build/enginefloor" $(pkg-config --cflags --libs webkit2gtk-4.1)
 cc -O2 bench/floor-module.c -o "$build/floor-module" $(pkg-config --cflags --libs gtk+-3.0) -ldl
 cc -O2 bench/mapwatch.c -o "$build/mapwatch" -lX11
+# Speedometer's build: its start page sends the pane to the benchmark's run.
+cmake -S . -B "$build-speedometer" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKORVANE_START_PAGE_URL='http://127.0.0.1:47331/r/?u=1234567&l=http://127.0.0.1:47331/' >/dev/null
+cmake --build "$build-speedometer" --target korvane -j"$(nproc)" >/dev/null
+cc -O2 bench/enginesettings.c -o "$build/enginesettings" $(pkg-config --cflags --libs webkit2gtk-4.1)
+speedometer=${SPEEDOMETER:-../shared/bench/speedometer}
 
 # Debian's own Python, which has the charting package installed above.
 KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
   "$build/bin/korvane" "$build-traced/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/enginefloor" \
-  "$build/floor-module" "$module" "$build/mapwatch" bench/results.md "${1:-7}"
+  "$build/floor-module" "$module" "$build/mapwatch" bench/results.md "${1:-7}" | tee "$build/startup.log"
+KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/speedometer.py \
+  "$speedometer" "$build-speedometer/bin/korvane" "$build/enginesettings" bench/speedometer.md "${2:-5}" \
+  | tee "$build/speedometer.log"
+echo
+grep -h '^target: ' "$build/startup.log" "$build/speedometer.log"
