@@ -95,6 +95,7 @@ inline Message DownloadSilent(const std::string& name, unsigned seconds)
             "The server of “" + name + "” has sent nothing for " + s + " seconds; still waiting."};
 }
 inline const Message OpenFolder{"打开文件夹", "Open folder"};
+inline const Message Close{"关闭", "Close"};  // the bar's ×, for screen readers
 
 // Whose dialog it is, where a frame of another origin is in the page: the
 // engine does not say which frame asked.

@@ -170,6 +170,12 @@ HOSTILE = {
                     ' f.src = "/download?frame=" + i; document.body.appendChild(f); } onload = done;'),
     "locations": ("", 'let n = 0; const next = () => { location.href = "/download?location=" + n;'
                       ' if (++n < 20) setTimeout(next, 50); else setTimeout(done, 50); }; onload = () => setTimeout(next, 0);'),
+    # A look-alike of the download bar in its own area, and a file that the
+    # user's click on the target asks for.
+    "fake-bar": ('<div id="fake-download-bar" style="position: absolute; top: 160px; left: 0; right: 0; height: 34px;'
+                 ' background: #e6ecf5; font: 13px sans-serif; padding: 8px">已下载“report.html”。 Downloaded “report.html”.'
+                 ' <button>打开文件夹 / Open folder</button></div>',
+                 'click.onclick = () => { location.href = "/download?fake-bar"; };'),
     "popups": ("", 'click.onclick = () => { for (let i = 0; i < 100; i++) window.open("/opened?popup=" + i); done(); };'),
     "later-popup": ("", 'click.onclick = () => setTimeout(() => { window.open("/opened?later"); done(); }, 3000);'),
     # An address of 3 MiB, longer than the desktop's browser can be handed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -16,6 +17,25 @@
 #include "PaneOverlay.h"
 
 namespace {
+
+// Places the download bar (`bar`) in the window's overlay right above the
+// page's top edge, as wide as the page: where no page can draw.
+gboolean PlaceBar(GtkOverlay* window, GtkWidget* widget, GdkRectangle* place, GtkWidget* bar)
+{
+    if (widget != bar)
+        return FALSE;
+    auto* pane = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), PanePartKey));
+    int left = 0, top = 0;
+    if (!pane || !gtk_widget_translate_coordinates(pane, GTK_WIDGET(window), 0, 0, &left, &top))
+        return FALSE;
+    int least = 0, natural = 0;
+    place->width = gtk_widget_get_allocated_width(pane);
+    gtk_widget_get_preferred_height_for_width(bar, place->width, &least, &natural);
+    place->height = natural;
+    place->x = left;
+    place->y = std::max(0, top - natural);
+    return TRUE;
+}
 
 constexpr char CreatedKey[] = "korvane-created";  // the file a download made, while it is not done
 constexpr char NameKey[] = "korvane-name";        // the name it is saved under
@@ -349,10 +369,34 @@ void Downloads::Say(const std::string& text, bool done)
     if (!pane)
         return;
     if (!bar_) {
-        bar_ = NewPaneBar(pane, "download-bar", GTK_MESSAGE_INFO);
-        gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
-        open_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), Messages::OpenFolder.OneLine().c_str(), OpenFolderResponse);
-        cancel_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), Messages::Cancel.OneLine().c_str(), CancelResponse);
+        // Above the page where the window has room for it, over the page where not.
+        GtkOverlay* window = WindowOverlay(view_);
+        bar_ = NewPaneBar(window, "download-bar", GTK_MESSAGE_INFO);
+        if (window != pane) {
+            SetPanePart(bar_, pane);
+            g_signal_connect_object(window, "get-child-position", G_CALLBACK(PlaceBar), bar_, G_CONNECT_DEFAULT);
+        }
+        // One compact line (pane.css), which fits between 进入 and the page:
+        // its buttons beside its text, none in a box of the bar's own, which
+        // keeps them taller.
+        GtkWidget* line = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_));
+        gtk_container_set_border_width(GTK_CONTAINER(line), 0);
+        gtk_widget_set_hexpand(GTK_WIDGET(PaneBarLabel(bar_)), TRUE);
+        GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
+        gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
+        gtk_widget_set_tooltip_text(close, Messages::Close.OneLine().c_str());
+        atk_object_set_name(gtk_widget_get_accessible(close), Messages::Close.OneLine().c_str());
+        open_ = gtk_button_new_with_label(Messages::OpenFolder.OneLine().c_str());
+        cancel_ = gtk_button_new_with_label(Messages::Cancel.OneLine().c_str());
+        for (const auto& [button, response] : {std::pair{close, int(GTK_RESPONSE_CLOSE)}, std::pair{cancel_, int(CancelResponse)},
+                                               std::pair{open_, int(OpenFolderResponse)}}) {
+            g_object_set_data(G_OBJECT(button), "korvane-response", GINT_TO_POINTER(response));
+            g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* clicked, GtkInfoBar* bar) {
+                gtk_info_bar_response(bar, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(clicked), "korvane-response")));
+            }), bar_);
+            gtk_box_pack_end(GTK_BOX(line), button, FALSE, FALSE, 0);
+            gtk_widget_show(button);
+        }
         g_signal_connect(bar_, "response", G_CALLBACK(OnBarResponse), this);
         g_signal_connect(bar_, "destroy", G_CALLBACK(OnBarDestroyed), this);
     }

@@ -13,7 +13,9 @@
 // - It is saved in the user's download folder (XDG's, else ~/Downloads), under
 //   the name the page gave it (SafeFileName), never over a file that is there
 //   (FreePath), and never executable.
-// - A bar over the top of the page says, in both languages, with the file's
+// - A bar right above the page's top edge (in the window's overlay, Form.h,
+//   where no page can draw: a page can draw a look-alike only within its own
+//   area), as wide as the page, says, in both languages, with the file's
 //   name, that it is coming (with how much of it has come, and of how much),
 //   has come, has failed or was cancelled; once it has come, the bar offers to
 //   open its folder. While a file comes, the bar's Cancel, and its ×, cancel
@@ -60,7 +62,7 @@ private:
     std::vector<WebKitDownload*> active_;  // saving, each with a reference, the last asked for last
     gint64 heardAt_ = 0;          // when their server last sent something
     guint silence_ = 0;           // the timer that waits for the answer limit since then
-    GtkWidget* bar_ = nullptr;    // over the top of the page, once a file was asked for
+    GtkWidget* bar_ = nullptr;    // above the page, once a file was asked for
     GtkWidget* open_ = nullptr;   // its button that opens the folder
     GtkWidget* cancel_ = nullptr; // its button that cancels what is on its way
     std::string folder_;          // of the last file that came
