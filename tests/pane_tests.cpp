@@ -896,15 +896,27 @@ TEST_F(PaneTest, TheDownloadBarLiesAboveThePageWhereNoPageCanDraw)
     EXPECT_GT(bottom, -gtk_widget_get_allocated_height(bar) - 1) << "right above the page";
     EXPECT_EQ(left, 0);
     EXPECT_EQ(gtk_widget_get_allocated_width(bar), gtk_widget_get_allocated_width(GTK_WIDGET(View())));
-    // It leaves the address box and 进入 clear, the link texts and the option
-    // panel but for its lowest row (a check box and the two buttons, which do
-    // nothing), that lies under it.
+    // It leaves the address box and 进入 clear, the link texts (what they
+    // draw) and the option panel but for its lowest row (a check box and the
+    // two buttons, which do nothing), that lies under it.
     for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{form.Button3, form.Edit2, form.Label3, form.Label4,
                                                                      form.CheckBox1, form.CheckBox2, form.CheckBox4,
                                                                      form.CheckBox5, form.Edit1}) {
+        int drawn = control->get_allocated_height();
+        if (GTK_IS_LABEL(control->gobj())) {
+            // The text's ink: the link's box is taller than its line.
+            int x = 0, y = 0;
+            gtk_label_get_layout_offsets(GTK_LABEL(control->gobj()), &x, &y);
+            PangoRectangle ink{};
+            pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(control->gobj())), &ink, nullptr);
+            Gtk::Allocation at = control->get_allocation();
+            // The offsets are in the window the label draws on, as its allocation is.
+            drawn = y - at.get_y() + ink.y + ink.height;
+        }
         int x = 0, controlBottom = 0;
-        ASSERT_TRUE(control->translate_coordinates(*Glib::wrap(bar), 0, control->get_allocated_height(), x, controlBottom));
-        EXPECT_LE(controlBottom, 0) << G_OBJECT_TYPE_NAME(control->gobj()) << " at x " << x;
+        ASSERT_TRUE(control->translate_coordinates(*Glib::wrap(bar), 0, drawn, x, controlBottom));
+        EXPECT_LE(controlBottom, 0) << G_OBJECT_TYPE_NAME(control->gobj()) << " at x " << x << "; the bar "
+                                    << gtk_widget_get_allocated_height(bar) << " high";
     }
     EXPECT_EQ(Drawn("download-bar"), nullptr) << "not in the page's own overlay";
     const std::string fake = Evaluate("document.getElementById('fake-download-bar').getBoundingClientRect().top");
