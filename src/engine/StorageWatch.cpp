@@ -161,29 +161,19 @@ void Measured(const std::string& site, std::uintmax_t bytes)
         EndPages(site, total, AllSitesStorageMiB, "all sites'");
 }
 
-// Measures the whole of a site's folder, and what each followed folder in it
-// holds of its own.
-void MeasureWhole(const std::string& site)
+// Counts the whole of a site's folder, and what each followed folder in it
+// holds of its own; returns the site's size.
+std::uintmax_t Recount(const std::string& site)
 {
     Watch& watch = TheWatch();
     std::map<std::string, std::uintmax_t> byFolder;
-    std::uintmax_t bytes = 0;
-    std::error_code failed, gone;  // a file may go while it is counted
-    for (auto entry = std::filesystem::recursive_directory_iterator(site, failed);
-         !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
-        if (entry->is_regular_file(gone) && !Journal(entry->path().filename().string())) {
-            const std::uintmax_t size = entry->file_size(gone);
-            if (!gone) {
-                bytes += size;
-                byFolder[entry->path().parent_path().string()] += size;
-            }
-        }
+    const std::uintmax_t bytes = FolderBytes(site, &byFolder);
     // The site's own entry, then those of its folders ('0' follows '/').
     if (const auto own = watch.own.find(site); own != watch.own.end())
         own->second = byFolder[site];
     for (auto folder = watch.own.lower_bound(site + "/"); folder != watch.own.lower_bound(site + "0"); ++folder)
         folder->second = byFolder[folder->first];
-    Measured(site, bytes);
+    return bytes;
 }
 
 // Measures what a followed folder's own files hold: its site's size changes
@@ -206,6 +196,24 @@ void MeasureFolder(const std::string& folder)
     Measured(site, size - std::min(size, before) + bytes);
 }
 
+// No longer follows the folder of `monitor`; the next one.
+std::map<std::string, GFileMonitor*>::iterator Unfollow(std::map<std::string, GFileMonitor*>::iterator monitor)
+{
+    Watch& watch = TheWatch();
+    // Let go of once its signal, which may be the one that said it went, is done.
+    g_file_monitor_cancel(monitor->second);
+    Later(0, [](gpointer gone) {
+        g_object_unref(gone);
+        return G_SOURCE_REMOVE;
+    }, monitor->second);
+    const std::string site = SiteFolder(watch.base, monitor->first);
+    if (!site.empty() && monitor->first != site) {
+        --watch.deep;
+        std::erase(watch.followed[site], monitor->first);
+    }
+    return watch.monitors.erase(monitor);
+}
+
 // `path` has gone (a site's data cleared, or evicted by the engine): what
 // was known of it and of what lay under it goes too.
 void Forget(const std::string& path)
@@ -213,22 +221,7 @@ void Forget(const std::string& path)
     Watch& watch = TheWatch();
     const auto under = [&](const std::string& known) { return Under(known, path); };
     for (auto monitor = watch.monitors.begin(); monitor != watch.monitors.end();)
-        if (under(monitor->first)) {
-            // Let go of once its signal, which may be the one that said so, is done.
-            g_file_monitor_cancel(monitor->second);
-            Later(0, [](gpointer gone) {
-                g_object_unref(gone);
-                return G_SOURCE_REMOVE;
-            }, monitor->second);
-            const std::string site = SiteFolder(watch.base, monitor->first);
-            if (!site.empty() && monitor->first != site) {
-                --watch.deep;
-                std::erase(watch.followed[site], monitor->first);
-            }
-            monitor = watch.monitors.erase(monitor);
-        } else {
-            ++monitor;
-        }
+        monitor = under(monitor->first) ? Unfollow(monitor) : std::next(monitor);
     for (auto folder = watch.own.begin(); folder != watch.own.end();)
         if (under(folder->first)) {
             const auto site = watch.sizes.find(SiteFolder(watch.base, folder->first));
@@ -272,7 +265,7 @@ gboolean MeasureWritten(gpointer)
         MeasureFolder(folder);
     for (const std::string& site : std::exchange(watch.whole, {}))
         if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
-            MeasureWhole(site);
+            Measured(site, Recount(site));
     const gint64 now = g_get_monotonic_time();
     watch.cost = now - start;
     if (polled)
@@ -373,16 +366,8 @@ void Follow(const std::string& folder, bool atStart)
                                          [&](const std::string& old) { return !Under(folder, old); });
         if (atStart || oldest == followed.end())
             return;
-        const auto going = watch.monitors.find(*oldest);
-        g_file_monitor_cancel(going->second);
-        Later(0, [](gpointer gone) {
-            g_object_unref(gone);
-            return G_SOURCE_REMOVE;
-        }, going->second);
-        watch.monitors.erase(going);
         watch.own.erase(*oldest);
-        followed.erase(oldest);
-        --watch.deep;
+        Unfollow(watch.monitors.find(*oldest));
     }
     g_autoptr(GFile) file = g_file_new_for_path(folder.c_str());
     GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
@@ -396,7 +381,7 @@ void Follow(const std::string& folder, bool atStart)
         watch.followed[site].push_back(folder);
     }
     if (!site.empty())
-        watch.own[folder] = atStart ? OwnBytes(folder) : 0;
+        watch.own[folder] = 0;  // counted below: at start with its site's, later as written
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
         if (entry.is_directory(failed) && !entry.is_symlink(failed))
@@ -404,7 +389,7 @@ void Follow(const std::string& folder, bool atStart)
     if (site.empty())
         return;
     if (atStart && !deep)
-        watch.sizes[site] = FolderBytes(site);
+        watch.sizes[site] = Recount(site);
     else if (!atStart)
         Written(folder);
 }
@@ -429,7 +414,7 @@ std::string SiteFolder(const std::string& base, const std::string& path)
     return {};
 }
 
-std::uintmax_t FolderBytes(const std::string& folder)
+std::uintmax_t FolderBytes(const std::string& folder, std::map<std::string, std::uintmax_t>* byFolder)
 {
     std::uintmax_t bytes = 0;
     std::error_code failed, gone;  // a file may go while it is counted
@@ -437,8 +422,11 @@ std::uintmax_t FolderBytes(const std::string& folder)
          !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
         if (entry->is_regular_file(gone) && !Journal(entry->path().filename().string())) {
             const std::uintmax_t size = entry->file_size(gone);
-            if (!gone)
-                bytes += size;
+            if (gone)
+                continue;
+            bytes += size;
+            if (byFolder)
+                (*byFolder)[entry->path().parent_path().string()] += size;
         }
     return bytes;
 }

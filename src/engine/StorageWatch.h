@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // What each site stores, held to its share from the program's side. Part of
@@ -34,8 +35,9 @@
 std::string SiteFolder(const std::string& base, const std::string& path);
 
 // The bytes the files under `folder` hold, at any depth, but for SQLite's
-// journals (its -wal, -shm and -journal files).
-std::uintmax_t FolderBytes(const std::string& folder);
+// journals (its -wal, -shm and -journal files); with what each folder's own
+// files hold in `byFolder`, where given.
+std::uintmax_t FolderBytes(const std::string& folder, std::map<std::string, std::uintmax_t>* byFolder = nullptr);
 
 // Starts the watch of what sites store under `base`, for the program's life:
 // what is written once this returns is seen. Later calls do nothing.
