@@ -2133,24 +2133,33 @@ TEST_F(PaneTest, ManyDatabasesCostTheStorageWatchLittle)
         EXPECT_LE(spent, std::chrono::duration_cast<std::chrono::milliseconds>(took) / 10);
     }
 
-    // What the program's data folder holds, but for SQLite's journals (32 KiB
-    // a database, even when empty).
-    const auto storedMiB = [] {
+    // What the folders of the program's data folder that are not in `before`
+    // hold, but for SQLite's journals (32 KiB a database, even when empty):
+    // the engine moves what the 2,000 databases hold out of their journals
+    // some time after the page has closed them (some 28 MiB, at any time in
+    // the next page's run), which is not what that page stores.
+    const auto storedMiB = [](const std::set<std::string>& before) {
         std::uintmax_t bytes = 0;
         std::error_code missing;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder(g_get_user_data_dir()), missing)) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal"))
+            if (entry.is_regular_file() && !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal") &&
+                !before.count(entry.path().parent_path().string()))
                 bytes += entry.file_size();
         }
         return static_cast<long>(bytes >> 20);
     };
-    const long before = storedMiB();
+    std::set<std::string> databaseFolders;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ProgramFolder(g_get_user_data_dir()), missing))
+        if (entry.is_directory())
+            databaseFolders.insert(entry.path().string());
+    databaseFolders.insert(ProgramFolder(g_get_user_data_dir()));
     CapturedStderr said;
     Enter(site + "/hostile/storage?blob&mib=" + std::to_string(TEST_SITE_STORAGE_MIB * 3 / 2));
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 120s)) << "the pane shows the notice";
     EXPECT_NE(said.Take().find("past its share of " + std::to_string(TEST_SITE_STORAGE_MIB) + " MiB"), std::string::npos);
-    const long grown = storedMiB() - before;
+    const long grown = storedMiB(databaseFolders);
     RecordProperty("databases_then_blobs_grown_mib", static_cast<int>(grown));
     if (!instrumented) {
         EXPECT_LE(grown, TEST_SITE_STORAGE_MIB * 11 / 10 + 8);
@@ -2186,6 +2195,14 @@ std::vector<std::pair<std::string, std::string>> CookiesInJar(WebKitWebView* vie
     return answer->cookies;
 }
 
+// Clears the engine's jar of cookies; whether it is empty within ten seconds.
+bool JarCleared(WebKitWebView* view)
+{
+    webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view)),
+                                      WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
+    return RunLoopUntil([&] { return CookiesInJar(view).empty(); }, 10s);
+}
+
 // A site keeps its 180 newest cookies, whatever their paths and whoever set
 // them: after a page has set 1,000 (on one path, or each on its own), or its
 // requests' answers 500 (each on its own), the jar holds the newest 180 of
@@ -2202,11 +2219,9 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
         {"/hostile/cookies?size=100&paths=1", "/done/cookies", "c", 1000},
         {"/hostile/cookie-answers", "/done/cookie-answers", "a", 500},
     };
-    WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
     for (const auto& test : cases) {
         SCOPED_TRACE(test.page);
-        webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+        ASSERT_TRUE(JarCleared(View()));
         const int done = Site().Count(test.done);
         Enter(site + test.page);
         ASSERT_TRUE(Site().WaitFor(test.done, done + 1));
@@ -2241,8 +2256,7 @@ TEST_F(PaneTest, ASiteKeepsItsNewest180Cookies)
             }
     }
     // The next tests begin with an empty jar.
-    webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+    EXPECT_TRUE(JarCleared(View()));
 }
 
 // Whether the engine says when its cookies change: it stops once its network
@@ -2342,9 +2356,7 @@ TEST_F(PaneTest, ACookieFloodOfManySitesStaysBoundedAndCheap)
         EXPECT_EQ(bySite["127.0.0.78"], 170) << "the site opened last in the chain keeps all";
         EXPECT_EQ(bySite["127.0.0.2"], 0) << "the site opened first in the chain goes first";
         // The next case, and the next tests, begin with an empty jar.
-        WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
-        webkit_website_data_manager_clear(storage, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(RunLoopUntil([&] { return CookiesInJar(View()).empty(); }, 10s));
+        EXPECT_TRUE(JarCleared(View()));
     }
 }
 
