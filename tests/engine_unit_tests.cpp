@@ -1,6 +1,7 @@
 // The engine module's rules that need no view: what a site is, which notice a
 // failed load gets, the notice page's filling, the zoom steps and the memory a
-// process holds, the folder a site stores in, the name a file is saved under.
+// process holds, the folder a site stores in, the name a file is saved under,
+// what the user's gesture allows.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,6 +27,7 @@
 #include "PaneKeys.h"
 #include "Site.h"
 #include "StorageWatch.h"
+#include "UserGesture.h"
 
 namespace {
 
@@ -467,6 +469,131 @@ TEST(MemoryWatch, EndsAProcessByItsHandleNeverByItsNumber)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no handle; 2: the number was not given again; 3: the new process was "
                                          "ended; 10, 11: no PID namespace";
+}
+
+// The user's gesture under a fake clock: what the user did, how long ago, and
+// whether each kind of request is then allowed, the first time and again.
+gint64 gestureNow = 0;
+
+// A gesture on the fake clock, once the user has done `did` and `seconds` have passed.
+UserGesture GestureAfter(const std::function<void(UserGesture&)>& did, double seconds)
+{
+    gestureNow = 1000 * G_USEC_PER_SEC;
+    UserGesture gesture([] { return gestureNow; });
+    did(gesture);
+    gestureNow += static_cast<gint64>(seconds * G_USEC_PER_SEC);
+    return gesture;
+}
+
+TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
+{
+    using Request = UserGesture::Request;
+    using Step = std::function<void(UserGesture&)>;
+    const Step nothing = [](UserGesture&) {};
+    const Step press = [](UserGesture& gesture) { gesture.Press(); };
+    const Step answer = [](UserGesture& gesture) { gesture.Answer(); };
+    const Step pressThenNewPage = [](UserGesture& gesture) {
+        gesture.Press();
+        gesture.NewPage();
+    };
+    const Step pressAndPrint = [](UserGesture& gesture) {
+        gesture.Press();
+        gesture.Allows(Request::Print);
+    };
+    const struct {
+        const char* what;
+        Step did;
+        double secondsAfter;
+        Request request;
+        bool first, again;
+    } cases[] = {
+        {"a new window, at once", press, 0, Request::Desktop, true, false},
+        {"a new window, an hour after", press, 3600, Request::Desktop, true, false},
+        {"a new window, with no press", nothing, 0, Request::Desktop, false, false},
+        {"a new window, after an answer alone", answer, 0, Request::Desktop, false, false},
+        {"a new window, after a new page", pressThenNewPage, 0, Request::Desktop, false, false},
+        {"printing, within its lifetime", press, 9.9, Request::Print, true, false},
+        {"printing, past it", press, 10, Request::Print, false, false},
+        {"printing, after an answer alone", answer, 0, Request::Print, false, false},
+        {"printing, after a new page", pressThenNewPage, 0, Request::Print, false, false},
+        {"a menu, after the same press printed", pressAndPrint, 0, Request::OptionMenu, true, false},
+        {"a menu, within its lifetime", press, 1.9, Request::OptionMenu, true, false},
+        {"a menu, past it", press, 2, Request::OptionMenu, false, false},
+        {"leaving, after a press long ago", press, 3600, Request::LeavePage, true, true},
+        {"leaving, after an answer", answer, 0, Request::LeavePage, true, true},
+        {"leaving, untouched", nothing, 0, Request::LeavePage, false, false},
+        {"leaving, after a new page", pressThenNewPage, 0, Request::LeavePage, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserGesture gesture = GestureAfter(c.did, c.secondsAfter);
+        EXPECT_EQ(gesture.Allows(c.request), c.first);
+        EXPECT_EQ(gesture.Allows(c.request), c.again);
+    }
+}
+
+// Three dialogs a page, and three more for each press or answer of the user's.
+TEST(UserGesture, LetsThreeDialogsForEachPressOrAnswer)
+{
+    UserGesture gesture([] { return gint64(1); });
+    const auto shown = [&] {
+        int count = 0;
+        while (count < 10 && gesture.Allows(UserGesture::Request::Dialog))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(shown(), 3) << "before any press";
+    gesture.Answer();
+    EXPECT_EQ(shown(), 3) << "after an answer";
+    gesture.Press();
+    EXPECT_EQ(shown(), 3) << "after a press";
+    gesture.NewPage();
+    EXPECT_EQ(shown(), 3) << "on a new page";
+}
+
+// A navigation the user started may answer with a file however slow its
+// server, until it has ended; what the user pointed at in the context menu
+// for a while.
+TEST(UserGesture, AFileAnswersWhatTheUserStartedOrPointedAt)
+{
+    const std::string link = "http://127.0.0.1/file", other = "http://127.0.0.1/other";
+    using Step = std::function<void(UserGesture&)>;
+    const char* blob = "blob:http://127.0.0.1/x";
+    const struct {
+        const char* what;
+        Step did;
+        double secondsAfter;
+        const char* answer;    // a file answers at this address, or the engine downloads by itself (null)
+        const char* download;  // the engine's download
+        bool saved;
+    } cases[] = {
+        {"a minute after the user started it", [&](UserGesture& g) { g.Started(link); }, 60, link.c_str(), link.c_str(), true},
+        {"an hour after", [&](UserGesture& g) { g.Started(link); }, 3600, link.c_str(), link.c_str(), true},
+        {"at the address it was redirected to", [&](UserGesture& g) { g.Started(link); }, 0, other.c_str(), other.c_str(), true},
+        {"a blob: link the user clicked", [&](UserGesture& g) { g.Started(blob); }, 0, nullptr, blob, true},
+        {"nothing started", [](UserGesture&) {}, 0, link.c_str(), link.c_str(), false},
+        {"nothing started, by the engine", [](UserGesture&) {}, 0, nullptr, blob, false},
+        {"once it was shown", [&](UserGesture& g) { g.Started(link); g.Ended(link.c_str()); }, 0, link.c_str(), link.c_str(), false},
+        {"once another load ended", [&](UserGesture& g) { g.Started(link); g.Ended(other.c_str()); }, 0, link.c_str(), link.c_str(), true},
+        {"once a new page came", [&](UserGesture& g) { g.Started(link); g.NewPage(); }, 0, link.c_str(), link.c_str(), false},
+        {"once it went to another program", [&](UserGesture& g) { g.Started(link); g.TakeStarted(link.c_str()); }, 0, link.c_str(), link.c_str(), false},
+        {"pointed at, within the menu's lifetime", [&](UserGesture& g) { g.PointedAt({nullptr, link.c_str()}); }, 9.9, nullptr, link.c_str(), true},
+        {"pointed at, past it", [&](UserGesture& g) { g.PointedAt({link.c_str()}); }, 10, nullptr, link.c_str(), false},
+        {"pointed at something else", [&](UserGesture& g) { g.PointedAt({other.c_str()}); }, 0, nullptr, link.c_str(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserGesture gesture = GestureAfter(c.did, c.secondsAfter);
+        const auto saved = [&] { return (!c.answer || gesture.TakeFileAnswer(c.answer)) && gesture.TakeDownload(c.download); };
+        EXPECT_EQ(saved(), c.saved);
+        EXPECT_FALSE(saved()) << "once";
+    }
+    // The user's next navigation takes the place of the one before.
+    UserGesture gesture([] { return gint64(1); });
+    gesture.Started(link);
+    gesture.Started(other);
+    EXPECT_FALSE(gesture.TakeStarted(link.c_str()));
+    EXPECT_TRUE(gesture.TakeStarted(other.c_str()));
 }
 
 } // namespace

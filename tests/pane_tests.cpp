@@ -1767,13 +1767,50 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
     EXPECT_TRUE(RunLoopUntil([&] { return barSays(Messages::NotDownloaded("broken.bin")); }, 10s));
     EXPECT_EQ(DownloadedFiles(), saved);
 
-    // With no press of the user's: twenty files a page asks for as it comes.
+    // With no press of the user's: twenty files a page asks for as it comes,
+    // each refused, which the bar says.
     const int done = Site().Count("/done/locations");
     Enter(site + "/hostile/locations");
     ASSERT_TRUE(Site().WaitFor("/done/locations", done + 1));
     RunLoopFor(500ms);
     EXPECT_EQ(DownloadedFiles(), saved);
     EXPECT_EQ(Browser().Opened().size(), opened + 1);
+    EXPECT_TRUE(barSays(Messages::NotSaved("report.html"))) << Text(DownloadBar());
+}
+
+// A file the user clicked, or whose address the user typed, is saved however
+// late its server answers: past the ten seconds that a press once counted for.
+TEST_F(PaneTest, AFileTheUserAskedForIsSavedHoweverLateItsServerAnswers)
+{
+    std::filesystem::remove_all(Browser().DownloadFolder());
+    const auto barSays = [&](const Message& message) {
+        GtkWidget* bar = DownloadBar();
+        return bar && gtk_widget_get_visible(bar) && Text(bar).find(message.OneLine()) != std::string::npos;
+    };
+    constexpr int LateMs = 12000;
+    g_autofree gchar* late = g_uri_escape_string(("/download?ms=" + std::to_string(LateMs) + "&clicked").c_str(), nullptr, TRUE);
+    const struct {
+        const char* how;
+        std::string page;
+        bool click;  // on the page's link, else the address typed
+        std::string name;
+    } cases[] = {
+        {"a link the user clicked", "/link?to=" + std::string(late), true, "report.html"},
+        {"an address typed", "/download?ms=" + std::to_string(LateMs) + "&typed", false, "report (1).html"},
+    };
+    std::set<std::string> saved;
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.how);
+        Enter(site + file.page);
+        if (file.click) {
+            ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Click page" && !webkit_web_view_is_loading(View()); }));
+            Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+        }
+        ASSERT_TRUE(RunLoopUntil([&] { return barSays(Messages::Downloaded(file.name)); }, std::chrono::milliseconds(LateMs) + 20s))
+            << (DownloadBar() ? Text(DownloadBar()) : "no bar");
+        saved.insert(file.name);
+        EXPECT_EQ(DownloadedFiles(), saved);
+    }
 }
 
 // A file whose connection closes before its announced length has come has

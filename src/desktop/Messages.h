@@ -83,6 +83,12 @@ inline Message NotDownloaded(const std::string& name)
 {
     return {"“" + name + "”下载失败。", "“" + name + "” could not be downloaded."};
 }
+// A file a page offered to save that answered no click or key of the user's.
+inline Message NotSaved(const std::string& name)
+{
+    return {"未保存“" + name + "”：网页不是在您点击或按键后提供它的。",
+            "“" + name + "” was not saved: the page offered it without a click or key of yours."};
+}
 inline Message DownloadCancelled(const std::string& name)
 {
     return {"已取消下载“" + name + "”。", "The download of “" + name + "” was cancelled."};

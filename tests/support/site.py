@@ -16,9 +16,12 @@ A few paths behave differently, for the tests of the web pane:
   /set-cookie?name=N   sets the cookie "N=korvane-test" for a day
   /set-cookie?path=P   with that path (/ unless told)
   /frame?to=X          a page that shows X in a frame
-  /download            answers with Content-Disposition: attachment
+  /download            answers with Content-Disposition: attachment (report.html),
+                       after N milliseconds with ?ms=N
   /disposition?value=V answers with Content-Disposition: V
   /binary              answers with a type no browser shows
+  /link?to=X           a page whose click target (a link filling its top-left
+                       corner) loads X in its place
   /new-window?to=X     a page whose click target (a link filling its top-left
                        corner) opens X in a new window: target=_blank
   /open-window?to=X    the same through window.open(X) in a click handler
@@ -406,7 +409,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Disposition"] = urllib.parse.parse_qs(url.query).get("value", [""])[0]
         if url.path == "/binary":
             headers["Content-Type"] = "application/x-korvane-test"
-        if url.path == "/slow" or url.path.startswith("/honest/"):
+        if url.path in ("/slow", "/download") or url.path.startswith("/honest/"):
             time.sleep(int(urllib.parse.parse_qs(url.query).get("ms", ["0"])[0]) / 1000)
         status = 200
         cookies = []
@@ -498,8 +501,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path.startswith("/cached/"):
             name = json.dumps(url.path[len("/cached/"):].removesuffix(".js"))
             body = f'fetch("/ran/" + {name}); // kept by the engine'
-        elif url.path == "/new-window":
-            body = CLICK_PAGE.format(handler="", href=html.escape(target), target="_blank")
+        elif url.path in ("/new-window", "/link"):
+            body = CLICK_PAGE.format(handler="", href=html.escape(target),
+                                     target="_blank" if url.path == "/new-window" else "_self")
         elif url.path == "/context-menu":
             image = "data:image/svg+xml," + urllib.parse.quote(
                 '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60"><rect width="200" height="60"/></svg>')

@@ -7,7 +7,6 @@
 #include "CookieCap.h"
 #include "Messages.h"
 #include "PaneOverlay.h"
-#include "PressLifetimes.h"
 #include "Shell.h"
 #include "Site.h"
 
@@ -117,58 +116,21 @@ bool IsPost(WebKitURIRequest* request)
 
 } // namespace
 
-void HandOff::Approve(const std::string& uri)
-{
-    approvedUntil_ = g_get_monotonic_time() + FileAfterPressUs;
-    approvedUri_ = uri;
-}
-
-bool HandOff::TakeApproval()
-{
-    const bool approved = g_get_monotonic_time() < approvedUntil_;
-    approvedUntil_ = 0;
-    approvedUri_.clear();
-    return approved;
-}
-
-void HandOff::Expect(std::initializer_list<const char*> uris)
-{
-    expected_.clear();
-    for (const char* uri : uris)
-        if (uri && *uri)
-            expected_.emplace_back(uri);
-    expectedUntil_ = g_get_monotonic_time() + FileAfterPressUs;
-}
-
-bool HandOff::TakeExpected(const char* uri)
-{
-    const auto found = uri ? std::find(expected_.begin(), expected_.end(), uri) : expected_.end();
-    if (found == expected_.end() || g_get_monotonic_time() >= expectedUntil_)
-        return false;
-    expected_.erase(found);
-    return true;
-}
-
-bool HandOff::TakeDownload(const char* uri)
-{
-    return TakeExpected(uri) || TakeApproval();
-}
-
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                             HandOff& handOff)
+                             UserGesture& gesture)
 {
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
-            handOff.Approve(uri);
+        if (webkit_navigation_action_is_user_gesture(action) && gesture.Allows(UserGesture::Request::Desktop))
+            gesture.Started(uri);
         // A link for another program of the desktop's, that the user clicked
         // (or typed): asked about, and the page stays. Without the user, the
         // engine refuses it, as every address it cannot show.
         const std::string program = ShellProgramFor(uri);
-        if (!program.empty() && handOff.ApprovedUri() == uri && handOff.TakeApproval()) {
+        if (!program.empty() && gesture.TakeStarted(uri)) {
             webkit_policy_decision_ignore(decision);
             AskToOpen(view, uri, program);
             return {true, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER};
@@ -188,7 +150,7 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         webkit_policy_decision_ignore(decision);
         if (IsPost(request))  // the desktop could not send it again: it loads here, data and all
             webkit_web_view_load_request(view, request);
-        else if (webkit_navigation_action_is_user_gesture(action) && handOff.TakePress())
+        else if (webkit_navigation_action_is_user_gesture(action) && gesture.Allows(UserGesture::Request::Desktop))
             OpenOnDesktop(view, webkit_uri_request_get_uri(request));
         return {true};
     }
@@ -200,42 +162,46 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         g_autofree char* disposition = nullptr;
         const bool attachment = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
                                 g_ascii_strcasecmp(disposition, "attachment") == 0;
+        const char* uri = webkit_uri_request_get_uri(request);
         if (!attachment && webkit_response_policy_decision_is_mime_type_supported(response)) {
-            if (handOff.ApprovedUri() == webkit_uri_request_get_uri(request))
-                handOff.TakeApproval();  // the user's navigation is shown here
+            gesture.Ended(uri);  // the user's navigation, if it is, is shown here
             return {};
         }
         // A file to save: the page stays; a file for the top-level load is the
-        // user's address answered. Saved when it answers the user's press, a
-        // form's answer too (the engine has it: nothing is sent again).
+        // user's address answered. Saved when it answers the navigation the
+        // user started, a form's answer too (the engine has it: nothing is
+        // sent again); else the bar says that it was not (but for a form's,
+        // which the pane's notice explains).
         const bool topLevel = webkit_response_policy_decision_is_main_frame_main_resource(response);
-        if (handOff.TakeApproval()) {
-            handOff.Expect({webkit_uri_request_get_uri(request)});
+        if (gesture.TakeFileAnswer(uri)) {
             webkit_policy_decision_download(decision);
             return {true, topLevel, false};
         }
         webkit_policy_decision_ignore(decision);
-        return {true, topLevel, IsPost(request)};
+        if (IsPost(request))
+            return {true, topLevel, true};
+        return {true, topLevel, false, webkit_response_policy_decision_get_response(response)};
     }
     default:
         return {};
     }
 }
 
-GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, HandOff& handOff)
+GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, UserGesture& gesture)
 {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if ((webkit_navigation_action_is_user_gesture(action) && handOff.TakePress()) || handOff.TakeExpected(uri))
+    if ((webkit_navigation_action_is_user_gesture(action) && gesture.Allows(UserGesture::Request::Desktop)) ||
+        gesture.TakePointedAt(uri))
         OpenOnDesktop(view, uri);
     return nullptr;  // no window of the program's own
 }
 
-void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, HandOff& handOff)
+void OnContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, UserGesture& gesture)
 {
     // The user's right click asks for what it is on: a link, in the desktop's
     // browser or as a file, and an image, a video or a sound as a file, should
     // the user choose any.
-    handOff.Expect({webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr,
+    gesture.PointedAt({webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr,
                     webkit_hit_test_result_context_is_image(hit) ? webkit_hit_test_result_get_image_uri(hit) : nullptr,
                     webkit_hit_test_result_context_is_media(hit) ? webkit_hit_test_result_get_media_uri(hit) : nullptr});
     g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));

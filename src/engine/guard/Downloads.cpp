@@ -161,6 +161,19 @@ void Downloads::Save(WebKitDownload* download)
     OnReceivedData(download, 0, this);
 }
 
+void Downloads::SayRefused(const char* suggested, const char* uri)
+{
+    std::string name;
+    if (suggested && *suggested) {
+        name = SafeFileName(suggested);
+    } else if (g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr) {
+        name = SafeFileName(g_uri_get_path(parsed));
+    } else {
+        name = SafeFileName(nullptr);
+    }
+    Say(Messages::NotSaved(name).OneLine(), false);
+}
+
 gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads)
 {
     const std::string folder = DownloadFolder();

@@ -7,7 +7,7 @@
 
 // The files the user asks the pane for. Part of the engine module.
 //
-// - A file that answers the user's own press in the pane (DesktopHandOff.h) is
+// - A file that answers the user's gesture in the pane (UserGesture.h) is
 //   fetched by the engine itself, so that the page's cookies and login come
 //   along, a form's answer and a page's own blob: and data: files included.
 // - It is saved in the user's download folder (XDG's, else ~/Downloads), under
@@ -18,8 +18,9 @@
 //   area), as wide as the page, says, in both languages, with the file's
 //   name, that it is coming (with how much of it has come, and of how much),
 //   has come, has failed or was cancelled; once it has come, the bar offers to
-//   open its folder. While a file comes, the bar's Cancel, and its ×, cancel
-//   it: the bar never hides a file on its way. A server that has sent nothing
+//   open its folder; a file to save that answered nothing of the user's was
+//   not saved (SayRefused). While a file comes, the bar's Cancel, and its ×,
+//   cancel it: the bar never hides a file on its way. A server that has sent nothing
 //   for the answer limit (AnswerLimitS in EngineLimits.h) is named in the bar
 //   while the file waits.
 // - An answer shorter than its length (Content-Length) has failed, as one cut
@@ -37,6 +38,10 @@ public:
 
     // Saves the engine's `download` as above.
     void Save(WebKitDownload* download);
+
+    // Says in the bar that a file to save, at `uri` and named `suggested` (if
+    // the page named it), was not saved: it answered nothing of the user's.
+    void SayRefused(const char* suggested, const char* uri);
 
 private:
     static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "PaneOverlay.h"
-#include "PressLifetimes.h"
+#include "UserGesture.h"
 
 namespace {
 
@@ -211,12 +211,6 @@ OptionMenu::~OptionMenu()
     Close();
 }
 
-void OptionMenu::Press()
-{
-    pressedAt = drawn ? 0 : g_get_monotonic_time();
-    Close();
-}
-
 void OptionMenu::Close()
 {
     if (drawn)
@@ -235,9 +229,9 @@ void OnReleaseBesideMenu(OptionMenu& menus)
 }
 
 gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectangle* element, OptionMenu& menus,
-                          bool userLoadOnItsWay)
+                          UserGesture& gesture, bool userLoadOnItsWay)
 {
-    const bool pressed = g_get_monotonic_time() - std::exchange(menus.pressedAt, 0) < MenuAfterPressUs;
+    const bool pressed = gesture.Allows(UserGesture::Request::OptionMenu);
     GtkOverlay* pane = PaneOverlay(view);
     if (!pressed || !pane || menus.drawn || userLoadOnItsWay) {
         // Closed once the engine has taken it as shown: closed while it is

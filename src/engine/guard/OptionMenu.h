@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+class UserGesture;
+
 // A page's option menu: the list of a <select>. Part of the engine module.
 //
 // - It opens only for the user's own press in the pane (a button or a key),
@@ -23,19 +25,15 @@ struct OptionMenu {
     OptionMenu(const OptionMenu&) = delete;
     OptionMenu& operator=(const OptionMenu&) = delete;
 
-    // The user's press in the pane: it may open one menu, or closes the one open.
-    void Press();
-
     // Closes the menu, if open, with the page's choice unchanged.
     void Close();
 
-    gint64 pressedAt = 0;       // when the press that may open a menu came; 0 once spent
     GtkWidget* drawn = nullptr; // the open menu, over the page
 };
 
 // A release of the button in the page, beside the menu, once the view has had it.
 void OnReleaseBesideMenu(OptionMenu& menus);
-// Shows the page's menu for the user's press, or closes it; never while the
-// user's address is on its way (`userLoadOnItsWay`).
+// Shows the page's menu for the user's press (`gesture`), or closes it; never
+// while the user's address is on its way (`userLoadOnItsWay`).
 gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectangle* element, OptionMenu& menus,
-                          bool userLoadOnItsWay);
+                          UserGesture& gesture, bool userLoadOnItsWay);

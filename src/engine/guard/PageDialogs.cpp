@@ -7,15 +7,13 @@
 #include "Messages.h"
 #include "PaneOverlay.h"
 #include "Site.h"
+#include "UserGesture.h"
 
 namespace {
 
-// The dialogs a page may show before the user's next press.
-constexpr int DialogsPerPress = 3;
-
 constexpr char DialogKey[] = "korvane-script-dialog";
 constexpr char EntryKey[] = "korvane-script-dialog-entry";
-constexpr char DialogsKey[] = "korvane-page-dialogs";
+constexpr char GestureKey[] = "korvane-page-dialogs-gesture";
 constexpr char AnsweredKey[] = "korvane-script-dialog-answered";
 constexpr char ForUserKey[] = "korvane-focus-for-user";
 constexpr char CoverKey[] = "korvane-script-dialog-cover";
@@ -43,9 +41,9 @@ GtkWidget* DialogLabel(const char* text)
 // The user answered the page's dialog drawn as `drawn`: its answer goes to the page as the dialog goes.
 void OnDialogAnswered(GtkWidget* drawn, bool ok)
 {
-    // Answered by the user's own key or click, not by the program: a press.
-    if (gtk_get_current_event_device())
-        static_cast<PageDialogs*>(g_object_get_data(G_OBJECT(drawn), DialogsKey))->Press();
+    // Answered by the user's own key or click, not by the program.
+    if (UserInputNow())
+        static_cast<UserGesture*>(g_object_get_data(G_OBJECT(drawn), GestureKey))->Answer();
     auto* dialog = static_cast<WebKitScriptDialog*>(g_object_get_data(G_OBJECT(drawn), DialogKey));
     g_object_set_data(G_OBJECT(drawn), AnsweredKey, GINT_TO_POINTER(TRUE));
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
@@ -146,7 +144,7 @@ gboolean PlaceDialog(GtkOverlay* window, GtkWidget* widget, GdkRectangle* place,
 // user answers it or it goes with the page: across the page's top edge, in the
 // window's overlay where there is one (PlaceDialog), over a cover that dims the
 // whole page, which takes no input meanwhile. Enter answers OK, Escape cancels.
-void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dialog)
+void ShowDialog(PageDialogs& dialogs, UserGesture& gesture, GtkOverlay* pane, WebKitScriptDialog* dialog)
 {
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(pane)));
@@ -160,7 +158,7 @@ void ShowDialog(PageDialogs& dialogs, GtkOverlay* pane, WebKitScriptDialog* dial
     g_object_set_data_full(G_OBJECT(drawn), CoverKey, g_object_ref(cover), g_object_unref);
     g_object_set_data(G_OBJECT(drawn), ViewKey, view);
     g_object_set_data(G_OBJECT(drawn), DialogKey, webkit_script_dialog_ref(dialog));
-    g_object_set_data(G_OBJECT(drawn), DialogsKey, &dialogs);
+    g_object_set_data(G_OBJECT(drawn), GestureKey, &gesture);
     g_signal_connect(drawn, "destroy", G_CALLBACK(OnDialogDestroyed), &dialogs);
     g_signal_connect(drawn, "key-press-event", G_CALLBACK(OnDialogKey), nullptr);
 
@@ -263,7 +261,7 @@ void OnSetFocus(GtkWindow* window, GtkWidget* next, GtkWidget* view)
     };
     const bool intoPane = inside(next) && now && !inside(now);
     const bool backToPage = next == view && now && now != view && inside(now);
-    if ((intoPane || backToPage) && !gtk_get_current_event_device())
+    if ((intoPane || backToPage) && !UserInputNow())
         g_signal_stop_emission_by_name(window, "set-focus");
 }
 
@@ -318,8 +316,6 @@ void PageDialogs::CloseAll()
 void PageDialogs::NewPage()
 {
     CloseAll();
-    shown = 0;
-    touched = false;
     framed = false;
 }
 
@@ -329,17 +325,18 @@ const PaneScript ForeignFrameReport = {"korvaneForeignFrame", R"(if (window !== 
     window.webkit.messageHandlers.korvaneForeignFrame.postMessage(self.origin);
 })"};
 
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay)
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, UserGesture& gesture,
+                        bool userLoadOnItsWay)
 {
     // A page the user never touched never holds the user back from leaving it.
-    if ((webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && !dialogs.touched) ||
-        userLoadOnItsWay || dialogs.shown >= DialogsPerPress)
+    if ((webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM &&
+         !gesture.Allows(UserGesture::Request::LeavePage)) ||
+        userLoadOnItsWay)
         return AnswerUnseen(dialog);
     GtkOverlay* pane = PaneOverlay(view);
-    if (!pane || dialogs.drawn)  // nowhere to show it, or one shows already
+    if (!pane || dialogs.drawn || !gesture.Allows(UserGesture::Request::Dialog))  // nowhere to show it, one shows already, or past the count
         return AnswerUnseen(dialog);
-    ++dialogs.shown;
-    ShowDialog(dialogs, pane, dialog);
+    ShowDialog(dialogs, gesture, pane, dialog);
     return TRUE;
 }
 

@@ -6,6 +6,8 @@
 
 #include "PaneScript.h"
 
+class UserGesture;
+
 // The dialogs a page shows in the pane. Part of the engine module.
 //
 // - A page's dialog (alert, confirmation, prompt) is drawn one at a time, with
@@ -47,27 +49,19 @@ struct PageDialogs {
     // Closes the page's dialog, unanswered, and cancels its requests for a password.
     void CloseAll();
 
-    // The page changed: its dialogs go, and the new one's are counted anew.
+    // The page changed: its dialogs go.
     void NewPage();
 
-    // The user's press in the pane: the page may show three more, and ask
-    // before it is left.
-    void Press()
-    {
-        shown = 0;
-        touched = true;
-    }
-
-    int shown = 0;                     // since the page came, or the user's last press
-    bool touched = false;              // the user has pressed a key or button in the page
     bool framed = false;               // a frame of another origin is in the page
     GtkWidget* drawn = nullptr;        // the page's dialog, over the page
     std::vector<WebKitAuthenticationRequest*> asking;  // for a password, in the engine's dialog
 };
 
-// Shows the page's dialog, or answers it unseen; never while the user's
-// address is on its way (`userLoadOnItsWay`).
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, bool userLoadOnItsWay);
+// Shows the page's dialog, or answers it unseen, as the user's `gesture`
+// allows; never while the user's address is on its way (`userLoadOnItsWay`).
+// The user's answer is a gesture of its own.
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs& dialogs, UserGesture& gesture,
+                        bool userLoadOnItsWay);
 // By which each frame of another origin than its page's reports itself, once
 // (the report sets `framed`).
 extern const PaneScript ForeignFrameReport;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "PressLifetimes.h"
+#include "UserGesture.h"
 
 namespace {
 

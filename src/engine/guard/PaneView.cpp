@@ -11,6 +11,7 @@
 #include "Permissions.h"
 #include "ProgressLine.h"
 #include "SandboxWatch.h"
+#include "UserGesture.h"
 #include "UserLoad.h"
 
 namespace {
@@ -18,19 +19,19 @@ namespace {
 // What the pane knows of its page, one part for each concern.
 struct Parts {
     explicit Parts(WebKitWebView* view)
-        : downloads(view), load(view, handOff, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
+        : downloads(view), load(view, gesture, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
           sandbox(view)
     {
     }
 
     // What the page shows over the pane goes: its dialogs, its file chooser,
-    // its option menu, its print dialog. For a new page, its dialogs are
-    // counted anew, and a press on the page before lets it print nothing.
+    // its option menu, its print dialog. For a new page, nothing the user did
+    // on the page before counts.
     void ClosePageShows(bool newPage)
     {
         if (newPage) {
             dialogs.NewPage();
-            printing.NewPage();
+            gesture.NewPage();
         } else {
             dialogs.CloseAll();
         }
@@ -48,7 +49,7 @@ struct Parts {
         load.Answered();
     }
 
-    HandOff handOff;
+    UserGesture gesture;  // first: the others' dialogs may answer it as they go
     Downloads downloads;
     PageDialogs dialogs;
     FileChooser chooser;
@@ -88,13 +89,16 @@ GtkWidgetClass* EngineWidget()
 }
 
 // The user's own press in the pane, of a mouse button or a key: what a page
-// may do only after one.
+// may do only after one. A press that closes the page's option menu opens no
+// other.
 void UserPress(Parts& parts)
 {
-    parts.handOff.Press();
-    parts.dialogs.Press();
-    parts.optionMenu.Press();
-    parts.printing.Press();
+    const bool menuOpen = parts.optionMenu.drawn;
+    parts.gesture.Press();
+    if (menuOpen) {
+        parts.gesture.Allows(UserGesture::Request::OptionMenu);  // spent on closing it
+        parts.optionMenu.Close();
+    }
 }
 
 // A button counts for the desktop first, then for the browser control.
@@ -181,22 +185,25 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
         parts.Refused(false);
         return TRUE;
     }
-    const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.handOff);
+    const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.gesture);
     if (outcome.answeredLoad)
         parts.load.Answered();
     if (outcome.fileForForm)
         parts.load.ShowNotice({Messages::FileForForm});
+    if (outcome.refusedFile)
+        parts.downloads.SayRefused(webkit_uri_response_get_suggested_filename(outcome.refusedFile),
+                                   webkit_uri_response_get_uri(outcome.refusedFile));
     return outcome.decided || (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
 }
 
 GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
 {
-    return OnCreate(view, action, PartsOf(view).handOff);
+    return OnCreate(view, action, PartsOf(view).gesture);
 }
 
 gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
 {
-    OnContextMenu(menu, hit, PartsOf(view).handOff);
+    OnContextMenu(menu, hit, PartsOf(view).gesture);
     return Engine()->context_menu && Engine()->context_menu(view, menu, event, hit);
 }
 
@@ -204,7 +211,7 @@ gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* eve
 gboolean ScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog)
 {
     Parts& parts = PartsOf(view);
-    return OnScriptDialog(view, dialog, parts.dialogs, parts.load.OnItsWay()) ||
+    return OnScriptDialog(view, dialog, parts.dialogs, parts.gesture, parts.load.OnItsWay()) ||
            (Engine()->script_dialog && Engine()->script_dialog(view, dialog));
 }
 
@@ -228,17 +235,18 @@ gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)
 gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* element)
 {
     Parts& parts = PartsOf(view);
-    return OnShowOptionMenu(view, menu, element, parts.optionMenu, parts.load.OnItsWay()) ||
+    return OnShowOptionMenu(view, menu, element, parts.optionMenu, parts.gesture, parts.load.OnItsWay()) ||
            (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
 }
 
 // What it may not have, or only on the user's press.
 gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
 {
-    // The engine's dialog, run here as the engine would run it once the signal is done.
-    Printing& printing = PartsOf(view).printing;
-    if (!printing.Refuse())
-        printing.RunDialog(operation, GTK_WIDGET(view));
+    // The engine's dialog, run here as the engine would run it once the
+    // signal is done; one at a time. The press is spent either way.
+    Parts& parts = PartsOf(view);
+    if (parts.gesture.Allows(UserGesture::Request::Print) && !parts.printing.Running())
+        parts.printing.RunDialog(operation, GTK_WIDGET(view));
     return TRUE;
 }
 
@@ -268,6 +276,7 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri, GError* error)
 {
     Parts& parts = PartsOf(view);
+    parts.gesture.Ended(uri);
     if (parts.load.OnLoadFailed(uri, error)) {
         parts.loadWatch.Stop();
         return TRUE;
@@ -354,8 +363,11 @@ void LoadForUser(KorvanePaneView* view, const char* uri)
 void SaveDownload(KorvanePaneView* view, WebKitDownload* download)
 {
     Parts& parts = *view->parts;
-    if (parts.handOff.TakeDownload(webkit_uri_request_get_uri(webkit_download_get_request(download))))
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (parts.gesture.TakeDownload(uri)) {
         parts.downloads.Save(download);
-    else
+    } else {
         webkit_download_cancel(download);
+        parts.downloads.SayRefused(webkit_uri_response_get_suggested_filename(webkit_download_get_response(download)), uri);
+    }
 }

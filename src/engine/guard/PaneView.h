@@ -6,7 +6,8 @@
 // Its view is a web view of its own type, which holds what the pane knows
 // about its page beyond what the engine keeps, one part for each concern, and
 // in its class handlers of the view's signals hands each event to the parts it
-// concerns, in a fixed order (PaneView.cpp):
+// concerns, in a fixed order (PaneView.cpp). What the user's gesture allows is
+// decided in one place (UserGesture.h), which the parts ask:
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h), and
 //   the files the user asks for (Downloads.h);
 // - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
@@ -31,5 +32,6 @@ G_END_DECLS
 void LoadForUser(KorvanePaneView* view, const char* uri);
 
 // A file to save that the engine started for `view`: saved when it answers
-// the user's own press (DesktopHandOff.h, Downloads.h), else cancelled.
+// the user's gesture (UserGesture.h, Downloads.h), else cancelled, which the
+// download bar says.
 void SaveDownload(KorvanePaneView* view, WebKitDownload* download);

@@ -8,13 +8,6 @@
 
 #include <gtk/gtkunixprint.h>
 
-#include "PressLifetimes.h"
-
-bool Printing::Refuse()
-{
-    return g_get_monotonic_time() - std::exchange(pressedAt_, 0) >= PrintAfterPressUs || running_;
-}
-
 void Printing::RunDialog(WebKitPrintOperation* operation, GtkWidget* view)
 {
     GtkWidget* window = gtk_widget_get_toplevel(view);

@@ -14,8 +14,8 @@
 // refuse: OnPermissionRequest says whether it has dealt with a request, and
 // the engine deals with the rest.
 
-// The user's presses that a page's print request may answer, and the print
-// dialog that one opened.
+// The print dialog that the user's press opened (UserGesture.h says which
+// press a page's print request answers).
 class Printing {
 public:
     Printing() = default;
@@ -23,15 +23,8 @@ public:
     Printing(const Printing&) = delete;
     Printing& operator=(const Printing&) = delete;
 
-    // The user's press in the pane.
-    void Press() { pressedAt_ = g_get_monotonic_time(); }
-
-    // A new page has come: a press on the one before is not its.
-    void NewPage() { pressedAt_ = 0; }
-
-    // Whether the page's print request is refused: one that answers no press
-    // of the user's (the press is spent), or comes while a dialog is open.
-    bool Refuse();
+    // Whether a print dialog is open: a page's print request then has none.
+    bool Running() const { return running_; }
 
     // Shows the engine's print dialog for `operation`, over `view`'s window,
     // and returns once it is answered (and the page printed, if so asked). It
@@ -45,7 +38,6 @@ private:
     static gboolean OnShown(GSignalInvocationHint*, guint, const GValue* values, gpointer data);
     static gboolean OnWindowClosing(GtkWidget* window, GdkEvent*, gpointer data);
 
-    gint64 pressedAt_ = 0;          // 0 once spent
     bool running_ = false;          // RunDialog has not returned
     GtkWidget* dialog_ = nullptr;   // the print dialog, once shown, while RunDialog runs
     bool closeWindow_ = false;      // the window closes once the dialog is gone

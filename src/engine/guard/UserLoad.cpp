@@ -5,7 +5,7 @@
 
 #include "Address.h"
 #include "CutOff.h"
-#include "DesktopHandOff.h"
+#include "UserGesture.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
 #include "ProgressLine.h"
@@ -64,8 +64,8 @@ struct Question {
 
 } // namespace
 
-UserLoad::UserLoad(WebKitWebView* view, HandOff& handOff, ClosePageShows closePageShows)
-    : view_(view), handOff_(handOff), closePageShows_(std::move(closePageShows))
+UserLoad::UserLoad(WebKitWebView* view, UserGesture& gesture, ClosePageShows closePageShows)
+    : view_(view), gesture_(gesture), closePageShows_(std::move(closePageShows))
 {
     g_weak_ref_init(&keysWere_, nullptr);
 }
@@ -155,7 +155,7 @@ void UserLoad::Load(const std::string& uri, bool again)
     address_ = uri;
     again_ = again;
     // The user's own address may turn out to be a file to save: that goes to the desktop.
-    handOff_.Approve(uri);
+    gesture_.Started(uri);
     closePageShows_(false);
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
@@ -210,7 +210,7 @@ void UserLoad::Answered()
 
 void UserLoad::LoadForUser(const char* uri)
 {
-    const bool byPress = gtk_get_current_event_device() != nullptr;
+    const bool byPress = UserInputNow();
     keysFor_ = byPress ? uri : "";
     g_weak_ref_set(&keysWere_, byPress ? KeyboardFocus(view_) : nullptr);
     if (started_ && line_.empty()) {
@@ -274,8 +274,7 @@ bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
         if (phase_ == Phase::Notice)
             phase_ = address_.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered();
-        handOff_.TakeApproval();  // spent on this page, or on nothing
-        closePageShows_(true);
+        closePageShows_(true);  // and what the user started is spent, on this page or on nothing
         if (refused)
             ShowNotice({Messages::RefusedPort, address_});
     } else if (event == WEBKIT_LOAD_FINISHED && phase_ == Phase::NoticeShown && line_.empty()) {

@@ -8,7 +8,7 @@
 
 #include "NoticePage.h"
 
-class HandOff;
+class UserGesture;
 
 // The user's own address, which always wins. Part of the engine module.
 //
@@ -50,13 +50,13 @@ class HandOff;
 //   once, as in a browser.
 class UserLoad {
 public:
-    // What the page shows over the pane goes; for a new page (true), its
-    // dialogs are counted anew.
+    // What the page shows over the pane goes; for a new page (true), nothing
+    // the user did before counts for it.
     using ClosePageShows = std::function<void(bool newPage)>;
 
-    // For the pane's `view`. The user's address may turn out to be a file to
-    // save, which `handOff` then lets reach the desktop.
-    UserLoad(WebKitWebView* view, HandOff& handOff, ClosePageShows closePageShows);
+    // For the pane's `view`. The user's address is a navigation the user
+    // started (`gesture`): it may turn out to be a file to save.
+    UserLoad(WebKitWebView* view, UserGesture& gesture, ClosePageShows closePageShows);
     ~UserLoad();
     UserLoad(const UserLoad&) = delete;
     UserLoad& operator=(const UserLoad&) = delete;
@@ -128,7 +128,7 @@ private:
     static gboolean OnLoadAgain(gpointer data);
 
     WebKitWebView* view_;
-    HandOff& handOff_;
+    UserGesture& gesture_;
     ClosePageShows closePageShows_;
 
     Phase phase_ = Phase::Idle;
