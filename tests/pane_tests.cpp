@@ -1923,6 +1923,8 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     else
         EXPECT_NE(said.find("ended the engine's web content process"), std::string::npos) << said;
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 10s)) << "the pane shows the notice";
+    EXPECT_NE(PageText().find(Messages::PastMemoryLimit(TEST_PAGE_LIMIT_MIB).english), std::string::npos)
+        << "it names the limit: " << PageText();
     Enter(site + "/after-limit");
     ASSERT_TRUE(Site().WaitFor("/after-limit"));
     EXPECT_TRUE(RunLoopUntil([&] { return Title() == "Test page"; }, 10s));
@@ -2006,7 +2008,7 @@ TEST_F(PaneTest, WhatGrowsByGigabytesIsEndedNearTheLimit)
 // A site stores no more than its share. Stored as typed arrays, IndexedDB and
 // the Cache API fail in the page with the web platform's own error; as Blobs
 // in IndexedDB, which the engine does not count, the page is ended once its
-// site's folder has grown past the share, and the pane shows its notice. Either
+// site's folder has grown past the share, and the pane's notice names the share. Either
 // way, the program's folders grow by about the share: no more, but for what the
 // page had on its way when it was ended (a chunk of its 4 MiB or two).
 TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
@@ -2049,6 +2051,8 @@ TEST_F(PaneTest, ASiteStoresNoMoreThanItsShare)
         Enter(origin + "/hostile/storage?" + storing.query + "mib=" + std::to_string(tried));
         if (storing.ended) {
             EXPECT_TRUE(RunLoopUntil([&] { return Title() == "-"; }, 120s)) << "the pane shows the notice";
+            EXPECT_NE(PageText().find(Messages::PastStorageShare(TEST_SITE_STORAGE_MIB, false).english), std::string::npos)
+                << "it names the share: " << PageText();
             EXPECT_EQ(reported(), "") << "the page stored no more";
         } else {
             ASSERT_TRUE(RunLoopUntil([&] { return reported().find("/stored/cache/") != std::string::npos; }, 120s))

@@ -58,6 +58,22 @@ inline const Message RefusedPort{"无法打开此网址：浏览器不使用它�
 inline const Message PageHung{"网页未响应，已将其关闭。", "The page stopped responding and was closed."};
 inline const Message PageEnded{"网页已停止运行。请输入网址并点击“进入”重新打开。",
                                "The page stopped working. Enter an address and press 进入 to load it again."};
+// A page whose process the program ended: past its memory limit, or its
+// site past its share of storage (`allSites`: all sites' share).
+inline Message PastMemoryLimit(unsigned limitMiB)
+{
+    const std::string mib = std::to_string(limitMiB);
+    return {"网页占用的内存超过了 " + mib + " MiB 的上限，已将其关闭。请输入网址并点击“进入”重新打开。",
+            "The page took more memory than its limit of " + mib + " MiB and was closed. Enter an address and press "
+            "进入 to load it again."};
+}
+inline Message PastStorageShare(unsigned shareMiB, bool allSites)
+{
+    const std::string mib = std::to_string(shareMiB);
+    return {std::string(allSites ? "所有网站" : "此网站") + "存储的数据超过了 " + mib + " MiB 的份额，已将网页关闭。已存储的数据仍然保留。",
+            std::string(allSites ? "All sites together have" : "The site has") + " stored more than " +
+                (allSites ? "their" : "its") + " share of " + mib + " MiB, so the page was closed. What was stored stays."};
+}
 inline const Message FileForForm{"此网页提交表单后要求保存文件，本程序不保存这类文件。",
                                  "The page answered a form with a file to save; files sent in answer to a form are "
                                  "not saved."};

@@ -112,6 +112,7 @@ struct Watch {
 };
 
 std::atomic<void (*)()> onNetworkReplaced{nullptr};
+std::atomic<gint64> webEndedAt{0};  // when a web content process was last ended past its limit, until told
 
 // Ends `process`, which `handle` holds, if its footprint is past its limit; whether it did.
 bool EndIfPastLimit(Watch& watch, const EngineProcess& process, const ProcessHandle& handle)
@@ -119,6 +120,8 @@ bool EndIfPastLimit(Watch& watch, const EngineProcess& process, const ProcessHan
     const long limit = PageMemoryLimitMiB;
     if (process.footprintMiB <= limit)
         return false;
+    if (process.web)
+        webEndedAt = g_get_monotonic_time();  // before it ends, which the view may hear of at once
     handle.Kill();
     watch.ended = process.pid;
     g_printerr("%s: ended the engine's %s process: it held %ld MiB, past its limit of %ld MiB\n", g_get_prgname(),
@@ -255,6 +258,11 @@ std::vector<EngineProcess> EngineProcesses()
     std::vector<EngineProcess> found;
     AddEngineProcesses(std::to_string(getpid()), found);
     return found;
+}
+
+bool TakeWebProcessEndedPastLimit()
+{
+    return g_get_monotonic_time() - webEndedAt.exchange(0) < 5 * G_USEC_PER_SEC;
 }
 
 void WhenNetworkProcessReplaced(void (*replaced)())

@@ -13,9 +13,12 @@
 // a processor. So the program measures them from outside, cheaply, on a thread
 // of its own, four times a second (a hundred times one that holds more than
 // a quarter of its limit), and ends one that holds more than PageMemoryLimitMiB
-// (EngineLimits.h), through a handle taken when it was found (ProcessHandle). A
-// web process ended this way leaves the pane's notice, as a crash does; one
-// line on standard error says why.
+// (EngineLimits.h), through a handle taken when it was found (ProcessHandle):
+// on this thread, at once, as the window's thread may be busy while a page
+// takes a gigabyte in a quarter of a second. The pane's view then hears of the
+// process's end from the engine, and of why from the watch
+// (TakeWebProcessEndedPastLimit), and its notice says so; one line on
+// standard error says so too.
 
 struct EngineProcess {
     pid_t pid = 0;
@@ -58,6 +61,10 @@ std::vector<EngineProcess> EngineProcesses();
 
 // Starts the watch, for the program's life; later calls do nothing.
 void WatchEngineMemory();
+
+// Whether the watch ended a web content process past its limit in the last
+// few seconds, since it was last asked.
+bool TakeWebProcessEndedPastLimit();
 
 // Has `replaced` run on the main thread once the watch finds that the first
 // network process it found has ended (past its limit, or crashed): the engine

@@ -1,9 +1,11 @@
 #include "StorageWatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -11,7 +13,6 @@
 #include <gio/gio.h>
 
 #include "EngineLimits.h"
-#include "MemoryWatch.h"
 
 namespace {
 
@@ -118,8 +119,22 @@ std::uintmax_t OwnBytes(const std::string& folder)
     return bytes;
 }
 
-// Ends the engine's web content processes: the page shown has stored past a share.
-void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, const char* whose)
+std::atomic<void (*)(unsigned, bool)> onPastShare{nullptr};
+
+struct PastShare {
+    unsigned shareMiB;
+    bool allSites;
+};
+
+gboolean OnPastShare(gpointer data)
+{
+    const std::unique_ptr<PastShare> past(static_cast<PastShare*>(data));
+    onPastShare.load()(past->shareMiB, past->allSites);
+    return G_SOURCE_REMOVE;
+}
+
+// Has the pane's view end its page: the page shown has stored past a share.
+void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, bool allSites)
 {
     // What the ended page had on its way is still written to its site's
     // folder for a moment after: the process then shows the pane's notice,
@@ -129,11 +144,10 @@ void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, 
         return;
     watch.ended = site;
     watch.endedAt = g_get_monotonic_time();
-    for (const EngineProcess& process : EngineProcesses())
-        if (process.web)
-            ProcessHandle(process.pid).Kill();
-    g_printerr("%s: ended the engine's web content processes: the site kept in %s stored %ju MiB, past %s share of %u MiB\n",
-               g_get_prgname(), site.c_str(), (bytes + (1 << 20) - 1) >> 20, whose, shareMiB);
+    g_printerr("%s: ended the page: the site kept in %s stored %ju MiB, past %s share of %u MiB\n", g_get_prgname(),
+               site.c_str(), (bytes + (1 << 20) - 1) >> 20, allSites ? "all sites'" : "its", shareMiB);
+    if (onPastShare.load())
+        g_idle_add_full(G_PRIORITY_HIGH, OnPastShare, new PastShare{shareMiB, allSites}, nullptr);
 }
 
 // The site's folder has been measured at `bytes`: the pages are ended where
@@ -156,9 +170,9 @@ void Measured(const std::string& site, std::uintmax_t bytes)
     for (const auto& [other, size] : watch.sizes)
         total += size;
     if (bytes > share)
-        EndPages(site, bytes, SiteStorageMiB, "its");
+        EndPages(site, bytes, SiteStorageMiB, false);
     else if (total > all)
-        EndPages(site, total, AllSitesStorageMiB, "all sites'");
+        EndPages(site, total, AllSitesStorageMiB, true);
 }
 
 // Counts the whole of a site's folder, and what each followed folder in it
@@ -429,6 +443,11 @@ std::uintmax_t FolderBytes(const std::string& folder, std::map<std::string, std:
                 (*byFolder)[entry->path().parent_path().string()] += size;
         }
     return bytes;
+}
+
+void WhenPastShare(void (*pastShare)(unsigned shareMiB, bool allSites))
+{
+    onPastShare = pastShare;
 }
 
 void WatchSiteStorage(const std::string& base)

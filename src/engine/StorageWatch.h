@@ -18,11 +18,11 @@
 // of one folder, whatever else the site has stored. A site has 64 folders
 // followed at most (1,024 for all sites): one with more, as a page that makes
 // thousands of databases has, keeps its newest followed and is measured whole
-// once a second besides (StorageWatch.cpp). Where a site's folder has grown past its share (and a twentieth
-// more, for the engine's own bookkeeping in its files), the engine's web
-// content processes are ended (the pane's view is the only one, and the page
-// shown the only one that can write), which leaves the pane's notice, as a
-// crash does; one line on standard error says why. What was stored stays: the
+// once a second besides (StorageWatch.cpp). Where a site's folder has grown
+// past its share (and a twentieth more, for the engine's own bookkeeping in
+// its files), the pane's view is told (WhenPastShare), and ends its page's
+// process (the page shown is the only one that can write), with a notice that
+// says why; one line on standard error says so too. What was stored stays: the
 // site's pages may still read it, but one that stores more is ended again. A
 // site's folder that goes (its data cleared, or evicted by the engine) counts
 // no more.
@@ -38,6 +38,10 @@ std::string SiteFolder(const std::string& base, const std::string& path);
 // journals (its -wal, -shm and -journal files); with what each folder's own
 // files hold in `byFolder`, where given.
 std::uintmax_t FolderBytes(const std::string& folder, std::map<std::string, std::uintmax_t>* byFolder = nullptr);
+
+// Has `pastShare` run on the main thread whenever the page shown has stored
+// past a share of `shareMiB`: its site's, or all sites' (`allSites`).
+void WhenPastShare(void (*pastShare)(unsigned shareMiB, bool allSites));
 
 // Starts the watch of what sites store under `base`, for the program's life:
 // what is written once this returns is seen. Later calls do nothing.

@@ -1,16 +1,24 @@
 #include "PaneView.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "ClearSiteData.h"
 #include "DesktopHandOff.h"
 #include "Downloads.h"
+#include "EngineLimits.h"
 #include "FailedLoads.h"
 #include "FileChooser.h"
+#include "MemoryWatch.h"
 #include "OptionMenu.h"
 #include "PageDialogs.h"
 #include "PaneKeys.h"
 #include "Permissions.h"
 #include "ProgressLine.h"
 #include "SandboxWatch.h"
+#include "StorageWatch.h"
 #include "UserGesture.h"
 #include "UserLoad.h"
 
@@ -50,6 +58,7 @@ struct Parts {
     }
 
     UserGesture gesture;  // first: the others' dialogs may answer it as they go
+    std::optional<Message> endedFor;  // why the pane ended its page's process, until the engine says it has
     Downloads downloads;
     PageDialogs dialogs;
     FileChooser chooser;
@@ -285,16 +294,33 @@ gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri
            (Engine()->load_failed && Engine()->load_failed(view, event, uri, error));
 }
 
-// What the user's load does next needs a new process: only where its sandbox starts.
+// The views there are: the site of the page shown in one has stored past a
+// share (StorageWatch.h).
+std::vector<KorvanePaneView*> views;
+
+void PastShare(unsigned shareMiB, bool allSites)
+{
+    for (KorvanePaneView* view : views) {
+        PartsOf(view).endedFor = Messages::PastStorageShare(shareMiB, allSites);
+        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+    }
+}
+
+// What the user's load does next needs a new process: only where its sandbox
+// starts. Where the program ended the process past a limit, the notice says which.
 void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
 {
     Parts& parts = PartsOf(view);
+    std::optional<Message> endedFor = std::exchange(parts.endedFor, std::nullopt);
+    if (!endedFor && (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
+                      (reason == WEBKIT_WEB_PROCESS_CRASHED && TakeWebProcessEndedPastLimit())))
+        endedFor = Messages::PastMemoryLimit(PageMemoryLimitMiB);
     const std::string arriving = parts.loadWatch.Arriving();
     parts.loadWatch.Stop();
     OnProgressProcessEnded(view);
     parts.sandbox.OnProcessEnded();
     if (parts.sandbox.Starts())
-        parts.load.OnWebProcessTerminated(reason, arriving);
+        parts.load.OnWebProcessTerminated(reason, arriving, endedFor ? &*endedFor : nullptr);
     else
         parts.Refused(true);
     if (Engine()->web_process_terminated)
@@ -311,6 +337,7 @@ void Constructed(GObject* view)
 
 void Finalize(GObject* view)
 {
+    std::erase(views, KORVANE_PANE_VIEW(view));
     delete KORVANE_PANE_VIEW(view)->parts;
     G_OBJECT_CLASS(korvane_pane_view_parent_class)->finalize(view);
 }
@@ -342,11 +369,13 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
     view->load_changed = LoadChanged;
     view->load_failed = LoadFailed;
     view->web_process_terminated = WebProcessTerminated;
+    WhenPastShare(PastShare);
 }
 
 static void korvane_pane_view_init(KorvanePaneView* view)
 {
     view->parts = new Parts(WEBKIT_WEB_VIEW(view));
+    views.push_back(view);
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
 }
 

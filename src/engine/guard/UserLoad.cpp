@@ -313,11 +313,17 @@ bool UserLoad::OnLoadFailed(const gchar* uri, const GError* error)
     return false;
 }
 
-void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving)
+void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving,
+                                      const Message* endedFor)
 {
     StopWatching();
     answering_ = false;  // the next process starts anew
     closePageShows_(true);
+    if (endedFor) {
+        // The program ended it, past a limit: the user's next address loads as usual.
+        ShowNotice({*endedFor});
+        return;
+    }
     const bool byProgram = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
     switch (phase_) {
     case Phase::Notice:

@@ -20,8 +20,9 @@ class UserGesture;
 //   address again, once, in a new process.
 // - It leaves a heavy page for a new process, so that the page's memory is
 //   given back (for another site the engine starts a new one anyway).
-// - A dead web process, or one that went past its memory limit, leaves a notice
-//   in the pane; the next address loads as usual. One that ended while a page
+// - A dead web process leaves a notice in the pane; the next address loads as
+//   usual. One the program ended past its memory limit, or for its site's
+//   storage, leaves a notice that names that limit. One that ended while a page
 //   was on its way says so, as the page at its address: the engine ends the
 //   process, for one, when the page's server sends it to a local file. Where
 //   even the notice's process ends as it starts, the pane waits for the user's
@@ -88,8 +89,10 @@ public:
     // that nothing is shown for it.
     bool OnLoadFailed(const gchar* uri, const GError* error);
     // `arriving`: the address of the top-level load that was waiting for its
-    // answer, if any.
-    void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving);
+    // answer, if any; `endedFor`: why the program ended the process, past
+    // which of its limits, if it did.
+    void OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving,
+                                const Message* endedFor);
 
 private:
     // Where the user's address stands. The moves between phases:
