@@ -488,24 +488,35 @@ UserGesture GestureAfter(const std::function<void(UserGesture&)>& did, double se
 TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
 {
     using Request = UserGesture::Request;
+    using Frames = UserGesture::Frames;
     using Step = std::function<void(UserGesture&)>;
+    // The page is "top"; "child" is a frame of its origin in it, "other" one of another.
+    const auto pressIn = [](Frames landed) {
+        return [landed](UserGesture& gesture) {
+            gesture.Press();
+            gesture.LandedIn(landed);
+        };
+    };
     const Step nothing = [](UserGesture&) {};
-    const Step press = [](UserGesture& gesture) { gesture.Press(); };
+    const Step press = pressIn({"top"});
     const Step answer = [](UserGesture& gesture) { gesture.Answer(); };
-    const Step pressThenNewPage = [](UserGesture& gesture) {
-        gesture.Press();
+    const Step pressThenNewPage = [&](UserGesture& gesture) {
+        press(gesture);
         gesture.NewPage();
     };
-    const Step pressAndPrint = [](UserGesture& gesture) {
-        gesture.Press();
+    const Step pressAndPrint = [&](UserGesture& gesture) {
+        press(gesture);
+        gesture.Printing({"top"});
         gesture.Allows(Request::Print);
     };
+    const Step pressUnreported = [](UserGesture& gesture) { gesture.Press(); };
     const struct {
         const char* what;
         Step did;
         double secondsAfter;
         Request request;
         bool first, again;
+        Frames asking = {"top"};  // for printing: the frames that ask, each time
     } cases[] = {
         {"a new window, at once", press, 0, Request::Desktop, true, false},
         {"a new window, an hour after", press, 3600, Request::Desktop, true, false},
@@ -516,6 +527,16 @@ TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
         {"printing, past it", press, 10, Request::Print, false, false},
         {"printing, after an answer alone", answer, 0, Request::Print, false, false},
         {"printing, after a new page", pressThenNewPage, 0, Request::Print, false, false},
+        {"printing, asked by another origin's frame", press, 0, Request::Print, false, false, {"other"}},
+        {"printing, asked by a frame of the page's origin", press, 0, Request::Print, true, false, {"child", "top"}},
+        {"printing, from a press in another origin's frame, by it", pressIn({"other"}), 0, Request::Print, true, false,
+         {"other"}},
+        {"printing, from a press in another origin's frame, by the page", pressIn({"other"}), 0, Request::Print, false,
+         false},
+        {"printing, from a press in a frame of the page's origin, by the page", pressIn({"child", "top"}), 0,
+         Request::Print, true, false},
+        {"printing, with no word of who asks", press, 0, Request::Print, false, false, {}},
+        {"printing, with no word of where the press landed", pressUnreported, 0, Request::Print, false, false},
         {"a menu, after the same press printed", pressAndPrint, 0, Request::OptionMenu, true, false},
         {"a menu, within its lifetime", press, 1.9, Request::OptionMenu, true, false},
         {"a menu, past it", press, 2, Request::OptionMenu, false, false},
@@ -527,8 +548,13 @@ TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UserGesture gesture = GestureAfter(c.did, c.secondsAfter);
-        EXPECT_EQ(gesture.Allows(c.request), c.first);
-        EXPECT_EQ(gesture.Allows(c.request), c.again);
+        const auto allows = [&] {
+            if (c.request == Request::Print)
+                gesture.Printing(c.asking);
+            return gesture.Allows(c.request);
+        };
+        EXPECT_EQ(allows(), c.first);
+        EXPECT_EQ(allows(), c.again);
     }
 }
 

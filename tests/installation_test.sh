@@ -16,9 +16,12 @@ DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr=$root/dest/usr
 id=com.example.korvane
 module=$(find "$usr/lib" -name libkorvane-webengine.so)
+page=$(find "$usr/lib" -name libkorvane-page.so)
 
 check "the executable" test -x "$usr/bin/korvane"
 check "the web engine module, in a folder of the program's own" grep -q "/korvane/libkorvane-webengine.so$" <<<"$module"
+check "the module's part in the page processes, in a folder of its own beside the module" \
+  test "$page" = "$(dirname "$module")/page/libkorvane-page.so"
 check "the program finds its module from its own file, not through a run path" \
   test -z "$(readelf -d "$usr/bin/korvane" | grep -E "RPATH|RUNPATH")"
 check "the desktop entry" test -f "$usr/share/applications/$id.desktop"
@@ -34,7 +37,7 @@ check "the copyright file: the MIT (Expat) licence of The Korvane authors" \
   grep -qzE "Copyright: [0-9]+ The Korvane authors.*License: Expat" "$usr/share/doc/korvane/copyright"
 check "the change log" test -f "$usr/share/doc/korvane/changelog.gz"
 files=$(find "$root/dest" -type f | wc -l)
-check "nothing else is installed" test "$files" -eq 15 -o \( "$files" -eq 16 -a -f "$usr/share/lintian/overrides/korvane" \)
+check "nothing else is installed" test "$files" -eq 16 -o \( "$files" -eq 17 -a -f "$usr/share/lintian/overrides/korvane" \)
 check "desktop-file-validate accepts the desktop entry" desktop-file-validate "$usr/share/applications/$id.desktop"
 check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml"
 check "the metainfo, the copyright file and LICENSE name the same licence" \
@@ -46,7 +49,7 @@ check "the desktop entry's window class is the program's" grep -qx "StartupWMCla
 # Hardening, read from the installed executable and module.
 exe=$usr/bin/korvane
 check "position-independent executable" grep -q "DYN (Position-Independent Executable" <(readelf -h "$exe")
-for elf in "$exe" "$module"; do
+for elf in "$exe" "$module" "$page"; do
   name=$(basename "$elf")
   check "$name: full RELRO: a GNU_RELRO segment" grep -q GNU_RELRO <(readelf -lW "$elf")
   check "$name: full RELRO: immediate binding" grep -qE "BIND_NOW|Flags: NOW" <(readelf -d "$elf")
@@ -56,6 +59,9 @@ done
 check "the module exports its three entry points and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
   = "korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
+check "its part in the page processes exports the engine's entry point and nothing else of its own" test \
+  "$(readelf --dyn-syms -W "$page" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
+  = "webkit_web_extension_initialize "
 # A function the program exported would stand in for the same function inside
 # the libraries it loads (inline code that the engine's libraries carry too).
 check "the program exports no function" \

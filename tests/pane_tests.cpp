@@ -280,7 +280,6 @@ TEST_F(PaneTest, PagesAskingForNewWindowsOpenThemInTheDesktopBrowserOnce)
     }
 }
 
-// The controls in `widget` that show and take the keyboard focus, in order.
 // The names of the files in the desktop's download folder.
 std::set<std::string> DownloadedFiles()
 {
@@ -291,6 +290,7 @@ std::set<std::string> DownloadedFiles()
     return names;
 }
 
+// The controls in `widget` that show and take the keyboard focus, in order.
 std::vector<GtkWidget*> Controls(GtkWidget* widget)
 {
     std::vector<GtkWidget*> found;
@@ -315,6 +315,25 @@ std::string Text(GtkWidget* widget)
             *static_cast<std::string*>(text) += Text(child);
         }, &text);
     return text;
+}
+
+// A press on a page gives a frame of another origin in it that asks again and
+// again nothing: no new window, no file (the engine says the frame's requests
+// are not the user's; its print requests, UserGesture.h decides by frame).
+TEST_F(PaneTest, APressOnAPageGivesAFrameOfAnotherOriginNothing)
+{
+    g_autofree gchar* frame = g_uri_escape_string(("http://localhost:" + std::to_string(TEST_PORT) + "/hostile/desktop-loop").c_str(),
+                                                  nullptr, TRUE);
+    Enter(site + "/button-frame?to=" + frame);
+    ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Framed" && !webkit_web_view_is_loading(View()); }));
+    const int before = Site().Count("/called/desktop-loop");
+    ASSERT_TRUE(Site().WaitFor("/called/desktop-loop", before + 1));  // the frame is asking
+    const auto opened = Browser().Opened().size();
+    const auto saved = DownloadedFiles();
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);  // the page's own button
+    ASSERT_TRUE(Site().WaitFor("/called/desktop-loop", before + 6));
+    EXPECT_EQ(Browser().Opened().size(), opened) << "no new window";
+    EXPECT_EQ(DownloadedFiles(), saved) << "no file";
 }
 
 // A page's address that the desktop's browser cannot be started for (one of
@@ -994,6 +1013,39 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
     Enter(site + "/hostile/print");  // print() at once, then every 0.2 s
     ASSERT_TRUE(Site().WaitFor("/called/print", called + 5));
     EXPECT_EQ(dialogs.shown, 0) << "no press on the page, no print";
+
+    // A press counts where it landed: in the page or frame pressed, and in
+    // those of the same origin above or below it, never in a frame of another.
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    const struct {
+        const char* what;
+        std::string page;
+        int clickY;  // on the page's own button (75), or on the frame's (275)
+        const char* called;  // the request the page makes each time it asks to print
+        int dialogs;
+    } frames[] = {
+        {"another site's frame asks again and again; the page's own button pressed",
+         "/button-frame?to=" + other + "/hostile/print", 75, "/called/print", 0},
+        {"the same, by every way around the pane's print()", "/button-frame?to=" + other + "/hostile/print-around", 75,
+         "/called/print-around", 0},
+        {"a frame of the page's own site asks; the page's own button pressed", "/button-frame?to=/hostile/print", 75,
+         "/called/print", 1},
+        {"another site's frame asks on its own button", "/button-frame?to=" + other + "/honest/print-button", 275,
+         "/printed", 1},
+        {"a receipt printed from a frame the page made", "/honest/print-receipt", 75, "/printed", 1},
+    };
+    for (const auto& framed : frames) {
+        SCOPED_TRACE(framed.what);
+        Enter(site + framed.page);
+        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+        RunLoopFor(300ms);  // the frame's load
+        const int before = dialogs.shown, asked = Site().Count(framed.called);
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, framed.clickY);
+        ASSERT_TRUE(Site().WaitFor(framed.called, asked + (framed.dialogs ? 1 : 5)));
+        RunLoopUntil([&] { return dialogs.shown > before; }, framed.dialogs ? 5s : 300ms);
+        EXPECT_EQ(dialogs.shown - before, framed.dialogs);
+    }
+    dialogs.shown = 0;  // counted anew below
 
     // Cancelled: the page's second print() in the same click gets no dialog.
     Enter(site + "/honest/print-button");

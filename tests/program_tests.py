@@ -671,12 +671,12 @@ class ProgramTest(unittest.TestCase):
             self.assertTrue(os.path.exists(f"/proc/{program.process.pid}/root{planted}"))
         self.assertEndsWith0WhenClosed(program)
 
-    def test_no_page_process_sees_what_sites_left_which_moves_there_once(self):
+    def test_no_page_process_sees_what_sites_left(self):
         # Of the program's folders, the engine gives each page process its cache
         # folder (for the libraries it runs there) and the media keys' folder,
         # and nothing else: what sites leave (the HTTP cache, HSTS, cookies,
-        # storage) lies out of their sight. What was kept of sites in the cache
-        # folder before is moved out of it on the next start, and used.
+        # storage) lies out of their sight. The engine uses what it kept the
+        # next time.
         data, cache, sites = self.program_folders()
         page = f"cached-{len(self.site.requests())}"
 
@@ -711,15 +711,9 @@ class ProgramTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(f"/proc/{pid}/root{path}"), path)
         self.assertEndsWith0WhenClosed(program)
 
-        # Back as it lay before: what sites left, in the program's cache folder.
-        for entry in os.listdir(sites):
-            os.rename(os.path.join(sites, entry), os.path.join(cache, entry))
-        os.rmdir(sites)
         program = show_page(2)
-        self.assertEqual(self.site.count(f"/cached/{page}.js"), 1, "the script came from the cache moved")
-        self.assertTrue(kept(sites))
+        self.assertEqual(self.site.count(f"/cached/{page}.js"), 1, "the script came from the sites' cache")
         self.assertFalse(kept(cache))
-        self.assertFalse(os.path.exists(os.path.join(cache, "hsts-storage.sqlite")))
         self.assertEndsWith0WhenClosed(program)
 
     def test_another_site_is_served_by_a_new_process_and_the_first_one_goes(self):

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include <glib/gstdio.h>
+#include <dlfcn.h>
 #include <sys/statvfs.h>
 
 #include <webkit2/webkit2.h>
@@ -33,19 +33,6 @@ double StorageRatio(unsigned mib, double volume)
     return volume > 0 ? std::min(1.0, mib * 1048576.0 / volume) : -1.0;  // -1: the engine's default
 }
 
-// What the engine keeps of sites in its cache folder, moved once from the
-// program's cache folder, where it lay until the two were kept apart
-// (SitesCacheFolder). Kept where it is if its new place is taken.
-void MoveSitesCache(const std::string& from, const std::string& to)
-{
-    for (const char* name : {"WebKitCache", "hsts-storage.sqlite", "hsts-storage.sqlite-wal", "hsts-storage.sqlite-shm",
-                             "hsts-storage.sqlite-journal", "applications"}) {
-        const std::string old = from + "/" + name, moved = to + "/" + name;
-        if (g_file_test(old.c_str(), G_FILE_TEST_EXISTS) && !g_file_test(moved.c_str(), G_FILE_TEST_EXISTS))
-            g_rename(old.c_str(), moved.c_str());
-    }
-}
-
 // A file to save is the pane's to save, when the user's own click in the pane
 // asked for it.
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
@@ -55,6 +42,17 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
         SaveDownload(KORVANE_PANE_VIEW(view), download);
     else
         webkit_download_cancel(download);
+}
+
+// The folder of the module's part that runs in each page's process
+// (page/PageExtension.cpp), beside the module's own file, installed or built.
+std::string PageExtensionFolder()
+{
+    Dl_info module{};
+    if (!dladdr(reinterpret_cast<void*>(&PageExtensionFolder), &module) || !module.dli_fname)
+        return {};
+    g_autofree gchar* folder = g_path_get_dirname(module.dli_fname);
+    return std::string(folder) + "/page";
 }
 
 // One engine context for the program: every page's process in the engine's
@@ -81,7 +79,6 @@ WebKitWebContext* SharedContext()
         // cannot be used; made here for any other host.
         MakeProgramFolders();
         const std::string data = ProgramFolder(g_get_user_data_dir()), cache = SitesCacheFolder();
-        MoveSitesCache(ProgramFolder(g_get_user_cache_dir()), cache);
         // GTK's list of recently used files, which its file chooser adds to, is not kept.
         g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
         // GTK 3's overlay scrollbars fade out on a timer that a scrolled
@@ -109,6 +106,8 @@ WebKitWebContext* SharedContext()
         // The pages need no path of the user's: cookies and cache are the
         // network process's, which the engine leaves outside the sandbox.
         webkit_web_context_set_sandbox_enabled(shared, TRUE);
+        // The module's part in each page's process, which the engine binds into its sandbox.
+        webkit_web_context_set_web_extensions_directory(shared, PageExtensionFolder().c_str());
         webkit_memory_pressure_settings_free(memory);
         g_object_unref(storage);
         StartStep("context made");

@@ -16,6 +16,9 @@ A few paths behave differently, for the tests of the web pane:
   /set-cookie?name=N   sets the cookie "N=korvane-test" for a day
   /set-cookie?path=P   with that path (/ unless told)
   /frame?to=X          a page that shows X in a frame
+  /button-frame?to=X   a page whose click target (a button filling its
+                       top-left corner, 300 by 150) does nothing, with X in a
+                       frame below it (its top-left corner at 0, 200)
   /download            answers with Content-Disposition: attachment (report.html),
                        after N milliseconds with ?ms=N
   /disposition?value=V answers with Content-Disposition: V
@@ -195,6 +198,15 @@ HOSTILE = {
     # A mail link followed by the page itself, with no click, and then /done/mail-unasked.
     "mail-unasked": ("", 'onload = () => { location.href = "mailto:unasked@example.com"; setTimeout(done, 500); };'),
     "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
+    # A new window and a file to save, asked for again and again.
+    "desktop-loop": ("", 'const ask = () => { window.open("/opened?frame-loop"); location.href = "/download?frame-loop";'
+                         ' fetch("/called/desktop-loop"); }; onload = () => setInterval(ask, 200);'),
+    # The same, by every way around the pane's print() that a page might try.
+    "print-around": ("", 'const ways = [() => { delete window.print; print(); }, () => { window.print = null; print(); },'
+                         ' () => Object.getPrototypeOf(window).print.call(window), () => { const f ='
+                         ' document.createElement("iframe"); document.body.appendChild(f); f.contentWindow.print(); }];'
+                         ' const ask = () => { for (const way of ways) try { way(); } catch (e) {}'
+                         ' fetch("/called/print-around"); }; onload = () => { ask(); setInterval(ask, 200); };'),
     "alerts": ("", 'onload = () => setTimeout(() => { for (let i = 0; i < 300; i++) alert("alert " + i);'
                    ' document.title = "after alerts"; done(); }, 0);'),
     "questions": ("", 'click.onclick = () => { const c = confirm("Go on?"); const p = prompt("Your name?", "default");'
@@ -346,6 +358,9 @@ HONEST = {
                   ' width: 300px; height: 100px"></a>', ""),
     # A print button that asks twice for one click, then asks for /printed.
     "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
+    # A receipt printed from a frame the page makes for it on the user's click.
+    "print-receipt": ("", 'click.onclick = () => { const f = document.createElement("iframe"); document.body.appendChild(f);'
+                          ' f.contentDocument.body.textContent = "receipt"; f.contentWindow.print(); fetch("/printed"); };'),
     # Five dialogs from one click; the title is then the answers of the last four.
     "five-questions": ("", 'click.onclick = () => { alert("one"); const answers = [confirm("two"),'
                            ' prompt("three", ""), confirm("four"), prompt("five", "default")];'
@@ -489,6 +504,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers["Content-Type"] = "text/javascript"
         if url.path == "/frame":
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
+        elif url.path == "/button-frame":
+            body = ('<!doctype html><title>Framed</title><body style="margin: 0"><button id="click"'
+                    ' style="position: absolute; width: 300px; height: 150px">nothing</button><iframe src="' + html.escape(target) +
+                    '" style="position: absolute; top: 200px; width: 320px; height: 170px; border: 0"></iframe>')
         elif url.path == "/cookie-chain" and status == 200:
             body = f"<!doctype html><script>location.replace({json.dumps(headers.pop('Location'))})</script>"
         elif url.path == "/sw/install":

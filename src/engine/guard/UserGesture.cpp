@@ -10,9 +10,23 @@ bool UserInputNow()
     return gtk_get_current_event_device() != nullptr;
 }
 
+namespace {
+
+// Whether the frames `asking` are where the press that landed in `landed` counts.
+bool Counts(const UserGesture::Frames& landed, const UserGesture::Frames& asking)
+{
+    const auto has = [](const UserGesture::Frames& frames, const std::string& frame) {
+        return std::find(frames.begin(), frames.end(), frame) != frames.end();
+    };
+    return !landed.empty() && !asking.empty() && (has(landed, asking.front()) || has(asking, landed.front()));
+}
+
+} // namespace
+
 void UserGesture::Press()
 {
     pressedAt_ = clock_();
+    landedIn_.clear();
     std::fill(std::begin(spent_), std::end(spent_), false);
     touched_ = true;
     dialogs_ = 0;
@@ -27,6 +41,8 @@ void UserGesture::Answer()
 void UserGesture::NewPage()
 {
     pressedAt_ = 0;
+    landedIn_.clear();
+    printing_.clear();
     touched_ = false;
     dialogs_ = 0;
     started_.clear();
@@ -35,6 +51,7 @@ void UserGesture::NewPage()
 bool UserGesture::Allows(Request request)
 {
     gint64 lifetime = G_MAXINT64;  // until the next press
+    bool where = true;             // from where the press counts
     switch (request) {
     case Request::LeavePage:
         return touched_;
@@ -45,6 +62,7 @@ bool UserGesture::Allows(Request request)
         return true;
     case Request::Print:
         lifetime = PrintAfterPressUs;
+        where = Counts(landedIn_, std::exchange(printing_, {}));
         break;
     case Request::OptionMenu:
         lifetime = MenuAfterPressUs;
@@ -53,7 +71,7 @@ bool UserGesture::Allows(Request request)
         break;
     }
     bool& spent = spent_[static_cast<int>(request)];
-    const bool allowed = pressedAt_ && !spent && clock_() - pressedAt_ < lifetime;
+    const bool allowed = pressedAt_ && !spent && clock_() - pressedAt_ < lifetime && where;
     spent = true;
     return allowed;
 }

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -25,10 +26,18 @@
 //   program's link                   user started, once
 //   what the user pointed at in      the context menu's press, once      ChosenFromMenuUs
 //   the context menu
-//   printing                         a press, once                       PrintAfterPressUs
+//   printing                         a press, once, from the frame it    PrintAfterPressUs
+//                                    landed in or one of the same
+//                                    origin above or below it
 //   a page's option menu             a press, once                       MenuAfterPressUs
 //   a dialog past the third          each press or answer lets three     until the next page
 //   a question before leaving        any press on the page               until the next page
+//
+// Which frame a press landed in, and which frame asks to print, the page's
+// process reports (FramesMessage.h): a press on a page gives a frame of
+// another origin in it nothing, and a press in a frame gives the page nothing
+// of another origin than the frame's, as the web platform's user activation
+// goes. A print request of a frame that no report names is refused.
 //
 // A navigation the user started stays started however slow its server, until
 // its answer comes (a page, or a file to save), its top-level load fails, the
@@ -76,6 +85,8 @@ public:
     };
 
     using Clock = gint64 (*)();
+    // A frame, then its ancestors of the same origin, nearest first.
+    using Frames = std::vector<std::string>;
     explicit UserGesture(Clock clock = g_get_monotonic_time) : clock_(clock) {}
 
     // The user's own press in the pane, and answer to a page's dialog.
@@ -84,6 +95,12 @@ public:
 
     // A new page has come: nothing before counts for it.
     void NewPage();
+
+    // The user's last press landed in the first of `frames`.
+    void LandedIn(Frames frames) { landedIn_ = std::move(frames); }
+    // The first of `frames` asks to print next.
+    void Printing(Frames frames) { printing_ = std::move(frames); }
+    bool PrintingReported() const { return !printing_.empty(); }
 
     // Whether the user's gesture allows `request` now; what it allows is spent.
     bool Allows(Request request);
@@ -118,6 +135,8 @@ private:
     gint64 pressedAt_ = 0;           // the last press, 0 before any on this page
     bool spent_[4] = {};             // for each request but LeavePage, since that press
     bool touched_ = false;           // a press on this page
+    Frames landedIn_;                // where the last press landed, once reported
+    Frames printing_;                // what asks to print, until it has
     int dialogs_ = 0;                // shown since the last press or answer, or the page
     std::string started_;            // the navigation the user started, until spent
     std::string fileAnswer_;         // a file answer of the user's, until the engine downloads it

@@ -1,0 +1,14 @@
+#pragma once
+
+// The messages the page's process sends the pane's view (PageExtension.cpp),
+// each with its frames: an array of strings, the engine's id of one frame
+// first, then those of its ancestors of the same origin, nearest first.
+namespace FramesMessage {
+
+// The user's press landed in the frame.
+inline constexpr char Pressed[] = "korvane-pressed";
+
+// The frame asks to print, right before the engine's print request.
+inline constexpr char Printing[] = "korvane-printing";
+
+} // namespace FramesMessage
