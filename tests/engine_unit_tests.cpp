@@ -19,13 +19,14 @@
 #include <unistd.h>
 
 #include "CutOff.h"
-#include "Downloads.h"
+#include "DownloadFiles.h"
 #include "EngineLimits.h"
 #include "FailedLoads.h"
 #include "MemoryWatch.h"
 #include "NoticePage.h"
 #include "PaneKeys.h"
 #include "Site.h"
+#include "SiteBytes.h"
 #include "StorageWatch.h"
 #include "UserGesture.h"
 

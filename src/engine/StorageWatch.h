@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <string>
 
 // What each site stores, held to its share from the program's side. Part of
@@ -26,18 +24,6 @@
 // site's pages may still read it, but one that stores more is ended again. A
 // site's folder that goes (its data cleared, or evicted by the engine) counts
 // no more.
-
-// The folder of the site that `path` (under `base`, the engine's base data
-// folder) belongs to, or "" for a path outside what sites store: the engine's
-// IndexedDB folder keeps each site's databases in a folder of its own
-// (databases/indexeddb/v1/ORIGIN), its storage folder in two levels (storage/
-// TOP-ORIGIN/ORIGIN).
-std::string SiteFolder(const std::string& base, const std::string& path);
-
-// The bytes the files under `folder` hold, at any depth, but for SQLite's
-// journals (its -wal, -shm and -journal files); with what each folder's own
-// files hold in `byFolder`, where given.
-std::uintmax_t FolderBytes(const std::string& folder, std::map<std::string, std::uintmax_t>* byFolder = nullptr);
 
 // Has `pastShare` run on the main thread whenever the page shown has stored
 // past a share of `shareMiB`: its site's, or all sites' (`allSites`).

@@ -9,7 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "CookieCap.h"
-#include "Downloads.h"
+#include "DownloadFiles.h"
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
@@ -44,6 +44,18 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download)
         webkit_download_cancel(download);
 }
 
+gboolean StartStorageWatch(gpointer data)
+{
+    WatchSiteStorage(*static_cast<std::string*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean RemoveWhatAKilledRunLeft(gpointer)
+{
+    RemoveHalfWrittenDownloads();
+    return G_SOURCE_REMOVE;
+}
+
 // The folder of the module's part that runs in each page's process
 // (page/PageExtension.cpp), beside the module's own file, installed or built.
 std::string PageExtensionFolder()
@@ -62,7 +74,7 @@ std::string PageExtensionFolder()
 // and SitesCacheFolder); a memory limit for each web
 // content process and the network process, and a storage limit for each site
 // (EngineLimits.h); downloads never saved behind the user's back, and what a
-// killed run left half-written removed (Downloads.h).
+// killed run left half-written removed (DownloadFiles.h).
 WebKitWebContext* SharedContext()
 {
     static WebKitWebContext* context = [] {
@@ -113,14 +125,9 @@ WebKitWebContext* SharedContext()
         StartStep("context made");
         WatchEngineMemory();
         // Off the first page's way: it may have many folders to find.
-        g_idle_add_full(G_PRIORITY_LOW, [](gpointer data) {
-            WatchSiteStorage(*static_cast<std::string*>(data));
-            return G_SOURCE_REMOVE;
-        }, new std::string(data), [](gpointer data) { delete static_cast<std::string*>(data); });
-        g_idle_add_full(G_PRIORITY_LOW, [](gpointer) {
-            RemoveHalfWrittenDownloads();
-            return G_SOURCE_REMOVE;
-        }, nullptr, nullptr);
+        g_idle_add_full(G_PRIORITY_LOW, StartStorageWatch, new std::string(data),
+                        [](gpointer data) { delete static_cast<std::string*>(data); });
+        g_idle_add_full(G_PRIORITY_LOW, RemoveWhatAKilledRunLeft, nullptr, nullptr);
 
         g_signal_connect(shared, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
         return shared;

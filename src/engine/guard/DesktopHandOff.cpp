@@ -64,6 +64,20 @@ void OpenOnDesktop(WebKitWebView* view, const char* uri)
         HandToDesktop(view, uri, Messages::NotHandedToBrowser, Messages::NoBrowser);
 }
 
+// The user answered the question below: Open hands the link on.
+void OnOpenElsewhereAnswered(GtkDialog* asking, int answer, WebKitWebView* view)
+{
+    if (answer == GTK_RESPONSE_ACCEPT)
+        HandToDesktop(view, static_cast<const char*>(g_object_get_data(G_OBJECT(asking), AskedKey)),
+                      Messages::NotHandedToProgram, Messages::NotHandedToProgram);
+    gtk_widget_destroy(GTK_WIDGET(asking));
+}
+
+void OnOpenElsewhereClosed(GtkWidget*, WebKitWebView* view)
+{
+    g_object_set_data(G_OBJECT(view), AskingKey, nullptr);
+}
+
 // Asks, in a window of the program's own, whether the link `uri` that the
 // user clicked in the page goes to the desktop's `program`, and hands it on
 // if so: one question at a time, gone with the pane. A failure is said in the
@@ -84,15 +98,8 @@ void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
     gtk_dialog_add_button(GTK_DIALOG(asking), Messages::Open.OneLine().c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(asking), GTK_RESPONSE_CANCEL);  // Enter opens nothing
     g_object_set_data_full(G_OBJECT(asking), AskedKey, g_strdup(uri), g_free);
-    g_signal_connect_object(asking, "response", G_CALLBACK(+[](GtkDialog* asking, int answer, WebKitWebView* view) {
-        if (answer == GTK_RESPONSE_ACCEPT)
-            HandToDesktop(view, static_cast<const char*>(g_object_get_data(G_OBJECT(asking), AskedKey)),
-                          Messages::NotHandedToProgram, Messages::NotHandedToProgram);
-        gtk_widget_destroy(GTK_WIDGET(asking));
-    }), view, G_CONNECT_DEFAULT);
-    g_signal_connect_object(asking, "destroy", G_CALLBACK(+[](GtkWidget*, WebKitWebView* view) {
-        g_object_set_data(G_OBJECT(view), AskingKey, nullptr);
-    }), view, G_CONNECT_DEFAULT);
+    g_signal_connect_object(asking, "response", G_CALLBACK(OnOpenElsewhereAnswered), view, G_CONNECT_DEFAULT);
+    g_signal_connect_object(asking, "destroy", G_CALLBACK(OnOpenElsewhereClosed), view, G_CONNECT_DEFAULT);
     g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), asking, G_CONNECT_SWAPPED);
     g_object_set_data(G_OBJECT(view), AskingKey, asking);
     gtk_window_present_with_time(GTK_WINDOW(asking), gtk_get_current_event_time());

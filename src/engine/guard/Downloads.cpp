@@ -1,19 +1,12 @@
 #include "Downloads.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
-#include <fcntl.h>
 #include <glib/gstdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "EngineEnvironment.h"
 #include "EngineLimits.h"
 #include "Messages.h"
-#include "NoticePage.h"
 #include "PaneOverlay.h"
 
 namespace {
@@ -42,29 +35,6 @@ constexpr char NameKey[] = "korvane-name";        // the name it is saved under
 constexpr gint OpenFolderResponse = 1;            // the bar's buttons
 constexpr gint CancelResponse = 2;
 
-// The user's download folder.
-std::string DownloadFolder()
-{
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
-        return folder;
-    g_autofree gchar* folder = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-    return folder;
-}
-
-// Where the journals of what is on its way are kept, one file for each pane:
-// in the program's data folder, out of the page processes' sight (their
-// sandbox shows them the program's cache folder), as what it names is removed.
-std::string JournalFolder()
-{
-    return ProgramFolder(g_get_user_data_dir()) + "/downloads";
-}
-
-// The engine writes a file here until it has come, and then renames it.
-std::string PartialOf(const char* path)
-{
-    return std::string(path) + ".wkdownload";
-}
-
 const char* NameOf(WebKitDownload* download)
 {
     const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), NameKey));
@@ -85,50 +55,13 @@ guint64 AnnouncedLength(WebKitDownload* download)
     return webkit_uri_response_get_content_length(response);
 }
 
+// One of the bar's own buttons: the bar's answer that it stands for.
+void OnBarButtonClicked(GtkButton* clicked, GtkInfoBar* bar)
+{
+    gtk_info_bar_response(bar, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(clicked), "korvane-response")));
+}
+
 } // namespace
-
-std::string SafeFileName(const char* suggested)
-{
-    std::string name;
-    const char* text = suggested ? suggested : "";
-    // Its last part: no folder of the page's choosing.
-    for (const char* at = text; *at; ++at)
-        if (*at == '/' || *at == '\\')
-            text = at + 1;
-    for (const char* at = text; *at;) {
-        const char* next = g_utf8_find_next_char(at, nullptr);
-        const gunichar c = g_utf8_get_char_validated(at, next - at);
-        // Nothing unseen, nothing that reorders the name as it is shown, no leading dot.
-        const bool shown = c != gunichar(-1) && c != gunichar(-2) && !g_unichar_iscntrl(c) && !ReordersText(c);
-        if (shown && !(c == '.' && name.empty()))
-            name.append(at, next);
-        else if (!shown)
-            name += '_';
-        at = next;
-    }
-    return name.find_first_not_of("_ ") == std::string::npos ? "download" : name;
-}
-
-std::string FreePath(const std::string& folder, const std::string& name)
-{
-    // File systems take names of 255 bytes at most, and the engine writes a
-    // file under its name and ".wkdownload" until it has come: a longer one
-    // loses the end of its stem, at a character's edge, and keeps its extension.
-    constexpr std::string::size_type NameMax = 255 - std::char_traits<char>::length(".wkdownload"), ExtensionMax = 32;
-    const std::string::size_type dot = name.rfind('.');
-    const bool extension = dot != std::string::npos && dot > 0 && name.size() - dot <= ExtensionMax;
-    const std::string stem = extension ? name.substr(0, dot) : name, ending = extension ? name.substr(dot) : "";
-    for (int copy = 0;; ++copy) {
-        const std::string mark = copy ? " (" + std::to_string(copy) + ")" : "";
-        std::string::size_type kept = std::min(stem.size(), NameMax - mark.size() - ending.size());
-        while (kept > 0 && kept < stem.size() && (stem[kept] & 0xC0) == 0x80)
-            --kept;
-        const std::string tried = stem.substr(0, kept) + mark + ending;
-        g_autofree gchar* path = g_build_filename(folder.c_str(), tried.c_str(), nullptr);
-        if (!g_file_test(path, G_FILE_TEST_EXISTS) && !g_file_test(path, G_FILE_TEST_IS_SYMLINK))
-            return path;
-    }
-}
 
 Downloads::~Downloads()
 {
@@ -142,10 +75,6 @@ Downloads::~Downloads()
     }
     if (silence_)
         g_source_remove(silence_);
-    if (journal_ >= 0) {
-        g_unlink(journalPath_.c_str());
-        close(journal_);
-    }
     if (bar_)
         gtk_widget_destroy(bar_);
 }
@@ -192,7 +121,7 @@ gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggest
 void Downloads::OnCreatedDestination(WebKitDownload* download, gchar* destination, Downloads* downloads)
 {
     g_object_set_data_full(G_OBJECT(download), CreatedKey, g_filename_from_uri(destination, nullptr, nullptr), g_free);
-    downloads->WriteJournal();
+    downloads->journal_.Write(downloads->OnTheirWay());
 }
 
 // The server sent more: its silence counts from now.
@@ -264,72 +193,16 @@ void Downloads::Forget(WebKitDownload* download)
     g_signal_handlers_disconnect_by_data(download, this);
     active_.erase(std::remove(active_.begin(), active_.end(), download), active_.end());
     g_object_unref(download);
-    WriteJournal();
+    journal_.Write(OnTheirWay());
 }
 
-// The paths of the files on their way, each ended by a NUL.
-void Downloads::WriteJournal()
+std::vector<std::string> Downloads::OnTheirWay() const
 {
-    std::string written;
+    std::vector<std::string> paths;
     for (WebKitDownload* download : active_)
         if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), CreatedKey)))
-            written.append(path, std::char_traits<char>::length(path) + 1);
-    if (journal_ < 0 && written.empty())
-        return;
-    if (journal_ < 0) {
-        const std::string folder = JournalFolder();
-        g_mkdir_with_parents(folder.c_str(), 0700);
-        std::string path = folder + "/XXXXXX";
-        journal_ = g_mkstemp_full(path.data(), O_RDWR | O_CLOEXEC, 0600);
-        if (journal_ < 0 || flock(journal_, LOCK_EX) != 0) {
-            g_printerr("%s: cannot keep a journal of the downloads in %s: %s\n", g_get_prgname(), folder.c_str(),
-                       g_strerror(errno));
-            if (journal_ >= 0)
-                close(journal_);
-            journal_ = -1;
-            return;
-        }
-        journalPath_ = path;
-    }
-    if (ftruncate(journal_, 0) != 0 || pwrite(journal_, written.data(), written.size(), 0) != ssize_t(written.size()))
-        g_printerr("%s: cannot write the journal of the downloads %s: %s\n", g_get_prgname(), journalPath_.c_str(),
-                   g_strerror(errno));
-}
-
-void RemoveHalfWrittenDownloads()
-{
-    const std::string folder = JournalFolder();
-    g_autoptr(GDir) journals = g_dir_open(folder.c_str(), 0, nullptr);
-    int removed = 0;
-    std::string where;
-    while (const char* name = journals ? g_dir_read_name(journals) : nullptr) {
-        g_autofree gchar* journal = g_build_filename(folder.c_str(), name, nullptr);
-        const int file = open(journal, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (file < 0)
-            continue;
-        // Locked by a run that is still going.
-        if (flock(file, LOCK_EX | LOCK_NB) == 0) {
-            g_autofree gchar* text = nullptr;
-            gsize size = 0;
-            g_file_get_contents(journal, &text, &size, nullptr);
-            for (gsize at = 0; text && at < size; at += std::char_traits<char>::length(text + at) + 1) {
-                const char* path = text + at;
-                GStatBuf found;
-                // The file under the page's name stays empty until it has come.
-                if (g_lstat(path, &found) == 0 && S_ISREG(found.st_mode) && found.st_size == 0 && g_unlink(path) == 0)
-                    ++removed;
-                if (g_unlink(PartialOf(path).c_str()) == 0)
-                    ++removed;
-                g_autofree gchar* in = g_path_get_dirname(path);
-                where = in;
-            }
-            g_unlink(journal);
-        }
-        close(file);
-    }
-    if (removed)
-        g_printerr("%s: removed %d half-written files that an earlier run left in %s\n", g_get_prgname(), removed,
-                   where.c_str());
+            paths.emplace_back(path);
+    return paths;
 }
 
 // The engine says each was cancelled (OnFailed) once it has stopped it.
@@ -404,9 +277,7 @@ void Downloads::Say(const std::string& text, bool done)
         for (const auto& [button, response] : {std::pair{close, int(GTK_RESPONSE_CLOSE)}, std::pair{cancel_, int(CancelResponse)},
                                                std::pair{open_, int(OpenFolderResponse)}}) {
             g_object_set_data(G_OBJECT(button), "korvane-response", GINT_TO_POINTER(response));
-            g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* clicked, GtkInfoBar* bar) {
-                gtk_info_bar_response(bar, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(clicked), "korvane-response")));
-            }), bar_);
+            g_signal_connect(button, "clicked", G_CALLBACK(OnBarButtonClicked), bar_);
             gtk_box_pack_end(GTK_BOX(line), button, FALSE, FALSE, 0);
             gtk_widget_show(button);
         }

@@ -5,14 +5,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include "DownloadFiles.h"
+
 // The files the user asks the pane for. Part of the engine module.
 //
 // - A file that answers the user's gesture in the pane (UserGesture.h) is
 //   fetched by the engine itself, so that the page's cookies and login come
 //   along, a form's answer and a page's own blob: and data: files included.
 // - It is saved in the user's download folder (XDG's, else ~/Downloads), under
-//   the name the page gave it (SafeFileName), never over a file that is there
-//   (FreePath), and never executable.
+//   the name the page gave it, never over a file that is there, and never
+//   executable (DownloadFiles.h).
 // - A bar right above the page's top edge (in the window's overlay, Form.h,
 //   where no page can draw: a page can draw a look-alike only within its own
 //   area), as wide as the page, says, in both languages, with the file's
@@ -25,10 +27,8 @@
 //   while the file waits.
 // - An answer shorter than its length (Content-Length) has failed, as one cut
 //   off does. A file that failed or was cancelled leaves nothing behind.
-// - What is on its way is written down in a journal of the pane's, in the
-//   program's data folder, locked while the program runs: what a run that was
-//   killed left half-written is removed at the next start
-//   (RemoveHalfWrittenDownloads).
+// - What is on its way is written down in a journal (DownloadJournal): what a
+//   run that was killed left half-written is removed at the next start.
 class Downloads {
 public:
     explicit Downloads(WebKitWebView* view) : view_(view) {}
@@ -61,7 +61,7 @@ private:
     void Forget(WebKitDownload* download);
     void CancelAll();
     void OpenFolder();
-    void WriteJournal();  // what is on its way
+    std::vector<std::string> OnTheirWay() const;  // the paths of the files on their way
 
     WebKitWebView* view_;
     std::vector<WebKitDownload*> active_;  // saving, each with a reference, the last asked for last
@@ -71,23 +71,5 @@ private:
     GtkWidget* open_ = nullptr;   // its button that opens the folder
     GtkWidget* cancel_ = nullptr; // its button that cancels what is on its way
     std::string folder_;          // of the last file that came
-    int journal_ = -1;            // the journal, open and locked, once a file is on its way
-    std::string journalPath_;
+    DownloadJournal journal_;     // of what is on its way
 };
-
-// Removes what an earlier run of the program left half-written in the
-// download folder, as its journal says: the empty file under the page's name
-// and the engine's NAME.wkdownload beside it; says so in one line on standard
-// error. A run that is still going keeps its own; nothing else is touched.
-void RemoveHalfWrittenDownloads();
-
-// The name a file is saved under: the last part of `suggested` (the name the
-// page gave), with no leading dots, and control characters and those that
-// reorder the text around them replaced; "download" if nothing is left.
-std::string SafeFileName(const char* suggested);
-
-// A path in `folder` for a file named `name` where no file is: the name
-// itself, else "name (1).ext", "name (2).ext", and so on; each cut to 244
-// bytes, where longer, at the end of its stem (with the engine's
-// ".wkdownload", 255 bytes).
-std::string FreePath(const std::string& folder, const std::string& name);

@@ -204,6 +204,19 @@ void ShowMenu(OptionMenu& menus, GtkOverlay* pane, WebKitOptionMenu* menu, const
     gtk_widget_grab_focus(list);
 }
 
+gboolean FocusList(gpointer list)
+{
+    if (gtk_widget_get_parent(GTK_WIDGET(list)))  // still open
+        gtk_widget_grab_focus(GTK_WIDGET(list));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean CloseMenu(gpointer menu)
+{
+    webkit_option_menu_close(WEBKIT_OPTION_MENU(menu));
+    return G_SOURCE_REMOVE;
+}
+
 } // namespace
 
 OptionMenu::~OptionMenu()
@@ -221,11 +234,7 @@ void OnReleaseBesideMenu(OptionMenu& menus)
 {
     // Once the view has handled it, which stops its emission.
     if (GtkWidget* drawn = menus.drawn)
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer list) {
-            if (gtk_widget_get_parent(GTK_WIDGET(list)))  // still open
-                gtk_widget_grab_focus(GTK_WIDGET(list));
-            return G_SOURCE_REMOVE;
-        }, g_object_ref(gtk_bin_get_child(GTK_BIN(drawn))), g_object_unref);
+        g_idle_add_full(G_PRIORITY_DEFAULT, FocusList, g_object_ref(gtk_bin_get_child(GTK_BIN(drawn))), g_object_unref);
 }
 
 gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectangle* element, OptionMenu& menus,
@@ -236,10 +245,7 @@ gboolean OnShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkRectan
     if (!pressed || !pane || menus.drawn || userLoadOnItsWay) {
         // Closed once the engine has taken it as shown: closed while it is
         // being shown, the engine would keep it as open for good.
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer menu) {
-            webkit_option_menu_close(WEBKIT_OPTION_MENU(menu));
-            return G_SOURCE_REMOVE;
-        }, g_object_ref(menu), g_object_unref);
+        g_idle_add_full(G_PRIORITY_DEFAULT, CloseMenu, g_object_ref(menu), g_object_unref);
         return TRUE;
     }
     ShowMenu(menus, pane, menu, *element);

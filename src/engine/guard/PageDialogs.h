@@ -34,11 +34,9 @@ class UserGesture;
 // - A page's or a frame's request for a password shows in the engine's dialog
 //   inside the pane. The dialog that answers the user's own address has the
 //   keyboard, in its user name field, as the page would have had it
-//   (FocusPasswordDialogForUser).
+//   (FocusGuard.h).
 // - A page's dialog takes the keyboard focus only where the user's own input
-//   moves it into the page; and what the pane draws over the page keeps it
-//   until the user's own input moves it back into the page (the focus guard).
-//   The pane itself may move it into the page for the user (FocusPageForUser).
+//   moves it into the page (FocusGuard.h).
 // - They go with the page, and when the user's address wins.
 struct PageDialogs {
     PageDialogs() = default;
@@ -67,12 +65,3 @@ gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDia
 extern const PaneScript ForeignFrameReport;
 // Keeps the request, which the engine then shows in its own dialog.
 void OnAuthenticate(WebKitAuthenticationRequest* request, PageDialogs& dialogs);
-// Sets the focus guard up once the view is in a window.
-void OnHierarchyChanged(GtkWidget* view);
-// Gives the page the keyboard focus, past the focus guard: for the user, whose
-// address has arrived.
-void FocusPageForUser(WebKitWebView* view);
-// Gives the engine's password dialog in the view the keyboard focus, in its
-// first field (the user name), past the focus guard: for the user, whose
-// address it answers.
-void FocusPasswordDialogForUser(WebKitWebView* view);

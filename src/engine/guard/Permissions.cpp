@@ -8,6 +8,16 @@
 
 #include <gtk/gtkunixprint.h>
 
+namespace {
+
+gboolean CloseWindow(gpointer window)
+{
+    gtk_window_close(GTK_WINDOW(window));
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
 void Printing::RunDialog(WebKitPrintOperation* operation, GtkWidget* view)
 {
     GtkWidget* window = gtk_widget_get_toplevel(view);
@@ -38,10 +48,7 @@ void Printing::RunDialog(WebKitPrintOperation* operation, GtkWidget* view)
         g_signal_handler_disconnect(window, closing);
         // The user closed the window while the dialog was open.
         if (std::exchange(closeWindow_, false))
-            g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer window) {
-                gtk_window_close(GTK_WINDOW(window));
-                return G_SOURCE_REMOVE;
-            }, g_object_ref(window), g_object_unref);
+            g_idle_add_full(G_PRIORITY_DEFAULT, CloseWindow, g_object_ref(window), g_object_unref);
     }
 }
 
