@@ -2777,6 +2777,36 @@ TEST_F(PaneTest, AltArrowsAndCtrlWithTheWheelGoToThePageFirst)
     EXPECT_EQ(zoom(), 1.0);
 }
 
+// The bare engine refuses an address on a port that browsers never reach by
+// showing an empty page, with no failed load and no word of why: the pane
+// therefore keeps the list of those ports itself (IsOnRefusedPort) and says
+// so in its notice. Should the engine come to fail such a load (with
+// WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT), this fails, and the pane
+// can take the engine's word instead.
+TEST_F(PaneTest, TheBareEngineRefusesARestrictedPortWithoutAWord)
+{
+    struct Seen {
+        bool finished = false;
+        std::string failed;  // the failure's domain and code, if any
+    } seen;
+    GtkWidget* window = gtk_offscreen_window_new();
+    GtkWidget* bare = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(window), bare);
+    gtk_widget_show_all(window);
+    g_signal_connect(bare, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Seen* seen) -> gboolean {
+        seen->failed = std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code);
+        return FALSE;
+    }), &seen);
+    g_signal_connect(bare, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Seen* seen) {
+        seen->finished |= event == WEBKIT_LOAD_FINISHED;
+    }), &seen);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(bare), "http://127.0.0.1:25/");
+    EXPECT_TRUE(RunLoopUntil([&] { return seen.finished; }, 20s));
+    EXPECT_EQ(seen.failed, "") << "the engine now says why: the pane's own list of ports can go";
+    EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(bare)), "about:blank");
+    gtk_widget_destroy(window);
+}
+
 // An empty page the user leaves at once for another address may commit after
 // that address was asked for: it is not taken for an address the engine
 // refused, whose notice would cut the user's load off.
