@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr char AskingKey[] = "korvane-clear-site-data";
-
 void OnCleared(GObject* storage, GAsyncResult* result, gpointer)
 {
     g_autoptr(GError) error = nullptr;
@@ -21,19 +19,14 @@ void OnAnswered(GtkDialog* asking, int answer, WebKitWebView* view)
     gtk_widget_destroy(GTK_WIDGET(asking));
 }
 
-void OnAskingDestroyed(GtkWidget*, WebKitWebView* view)
-{
-    g_object_set_data(G_OBJECT(view), AskingKey, nullptr);
-}
-
 } // namespace
 
-gboolean OnClearSiteDataKey(WebKitWebView* view, GdkEventKey* key)
+gboolean OnClearSiteDataKey(WebKitWebView* view, GdkEventKey* key, PaneQuestion& question)
 {
     const guint held = key->state & gtk_accelerator_get_default_mod_mask();
     if (held != (GDK_CONTROL_MASK | GDK_SHIFT_MASK) || (key->keyval != GDK_KEY_Delete && key->keyval != GDK_KEY_KP_Delete))
         return FALSE;
-    if (auto* asking = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(view), AskingKey))) {
+    if (GtkWindow* asking = question.Asking()) {
         gtk_window_present_with_time(asking, key->time);
         return TRUE;
     }
@@ -50,10 +43,7 @@ gboolean OnClearSiteDataKey(WebKitWebView* view, GdkEventKey* key)
     gtk_style_context_add_class(gtk_widget_get_style_context(clear), GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
     gtk_dialog_set_default_response(GTK_DIALOG(asking), GTK_RESPONSE_CANCEL);  // Enter clears nothing
     g_signal_connect_object(asking, "response", G_CALLBACK(OnAnswered), view, G_CONNECT_DEFAULT);
-    g_signal_connect_object(asking, "destroy", G_CALLBACK(OnAskingDestroyed), view, G_CONNECT_DEFAULT);
-    // It goes with the pane.
-    g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), asking, G_CONNECT_SWAPPED);
-    g_object_set_data(G_OBJECT(view), AskingKey, asking);
+    question.Hold(asking, GTK_WIDGET(view));
     gtk_window_present_with_time(GTK_WINDOW(asking), key->time);
     return TRUE;
 }

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "PaneQuestion.h"
+
 // Clearing what sites stored. Part of the engine module.
 //
 // Ctrl+Shift+Delete in the pane, before the page sees it, asks whether to
@@ -12,5 +14,5 @@
 // clears it all; "取消 / Cancel", Escape or closing the question clears
 // nothing. One question at a time: the key again brings it to the front.
 
-// Says whether `key` was the one that asks (and, if so, asks).
-gboolean OnClearSiteDataKey(WebKitWebView* view, GdkEventKey* key);
+// Says whether `key` was the one that asks (and, if so, asks, as `question`).
+gboolean OnClearSiteDataKey(WebKitWebView* view, GdkEventKey* key, PaneQuestion& question);

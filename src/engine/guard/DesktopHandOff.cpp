@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char NotOpenedBar[] = "not-opened-bar";
-constexpr char AskingKey[] = "korvane-open-elsewhere";  // the question below, while it is open
 constexpr char AskedKey[] = "korvane-open-elsewhere-uri";  // what it asks about
 
 // Says `text` in the bar over the page in `view` that tells of addresses the
@@ -73,24 +72,19 @@ void OnOpenElsewhereAnswered(GtkDialog* asking, int answer, WebKitWebView* view)
     gtk_widget_destroy(GTK_WIDGET(asking));
 }
 
-void OnOpenElsewhereClosed(GtkWidget*, WebKitWebView* view)
-{
-    g_object_set_data(G_OBJECT(view), AskingKey, nullptr);
-}
-
 // Asks, in a window of the program's own, whether the link `uri` that the
 // user clicked in the page goes to the desktop's `program`, and hands it on
 // if so: one question at a time, gone with the pane. A failure is said in the
 // pane's bar.
-void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
+void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program, PaneQuestion& question)
 {
-    if (g_object_get_data(G_OBJECT(view), AskingKey))
+    if (question.Asking())
         return;
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    const std::string question = Messages::OpenInProgram(program, OriginOf(webkit_web_view_get_uri(view))).OneLine();
+    const std::string asked = Messages::OpenInProgram(program, OriginOf(webkit_web_view_get_uri(view))).OneLine();
     GtkWidget* asking = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
                                                GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "%s", question.c_str());
+                                               "%s", asked.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(asking), "%s", ShortAddress(uri).c_str());
     gtk_window_set_title(GTK_WINDOW(asking), program.c_str());
     gtk_widget_set_name(asking, "open-elsewhere");
@@ -99,9 +93,7 @@ void AskToOpen(WebKitWebView* view, const char* uri, const std::string& program)
     gtk_dialog_set_default_response(GTK_DIALOG(asking), GTK_RESPONSE_CANCEL);  // Enter opens nothing
     g_object_set_data_full(G_OBJECT(asking), AskedKey, g_strdup(uri), g_free);
     g_signal_connect_object(asking, "response", G_CALLBACK(OnOpenElsewhereAnswered), view, G_CONNECT_DEFAULT);
-    g_signal_connect_object(asking, "destroy", G_CALLBACK(OnOpenElsewhereClosed), view, G_CONNECT_DEFAULT);
-    g_signal_connect_object(view, "destroy", G_CALLBACK(gtk_widget_destroy), asking, G_CONNECT_SWAPPED);
-    g_object_set_data(G_OBJECT(view), AskingKey, asking);
+    question.Hold(asking, GTK_WIDGET(view));
     gtk_window_present_with_time(GTK_WINDOW(asking), gtk_get_current_event_time());
 }
 
@@ -124,7 +116,7 @@ bool IsPost(WebKitURIRequest* request)
 } // namespace
 
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                             UserGesture& gesture)
+                             UserGesture& gesture, PaneQuestion& question)
 {
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -139,7 +131,7 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         const std::string program = ShellProgramFor(uri);
         if (!program.empty() && gesture.TakeStarted(uri)) {
             webkit_policy_decision_ignore(decision);
-            AskToOpen(view, uri, program);
+            AskToOpen(view, uri, program, question);
             return {true, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER};
         }
         // Its request carries the site's cookies: once they are within their cap.

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "PaneQuestion.h"
 #include "UserGesture.h"
 
 // What reaches the desktop from the pane, as the user's gesture allows it
@@ -39,8 +40,9 @@ struct PolicyOutcome {
     WebKitURIResponse* refusedFile = nullptr;  // the decision's own
 };
 
+// `question`: the one the pane asks before a link goes to another program.
 PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                             UserGesture& gesture);
+                             UserGesture& gesture, PaneQuestion& question);
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, UserGesture& gesture);
 // Takes out of the menu what would save a file or open a window, but for a
 // link (`hit`): the desktop's browser opens it, and its file is saved.

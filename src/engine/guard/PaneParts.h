@@ -7,6 +7,7 @@
 #include "Downloads.h"
 #include "FailedLoads.h"
 #include "FileChooser.h"
+#include "FocusGuard.h"
 #include "Messages.h"
 #include "OptionMenu.h"
 #include "PageDialogs.h"
@@ -22,7 +23,7 @@
 // What the pane knows of its page, one part for each concern.
 struct Parts {
     explicit Parts(WebKitWebView* view)
-        : downloads(view), load(view, gesture, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
+        : focus(view), downloads(view), load(view, gesture, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
           sandbox(view)
     {
     }
@@ -54,6 +55,9 @@ struct Parts {
 
     UserGesture gesture;  // first: the others' dialogs may answer it as they go
     std::optional<Message> endedFor;  // why the pane ended its page's process, until the engine says it has
+    FocusGuard focus;
+    PaneQuestion clearing;       // whether to clear what sites stored
+    PaneQuestion openElsewhere;  // whether a link goes to another program
     Downloads downloads;
     PageDialogs dialogs;
     FileChooser chooser;

@@ -7,7 +7,6 @@
 #include "ClearSiteData.h"
 #include "DesktopHandOff.h"
 #include "EngineLimits.h"
-#include "FocusGuard.h"
 #include "FramesMessage.h"
 #include "MemoryWatch.h"
 #include "PaneParts.h"
@@ -76,7 +75,7 @@ gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
 {
     Parts& parts = PartsOf(view);
     UserPress(parts);
-    if (OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key))
+    if (OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key, parts.clearing))
         return TRUE;
     if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key)) {
         parts.pageFirst.OnKey(key);
@@ -108,7 +107,7 @@ void LeftAlone(WebKitWebView* view, WebKitJavascriptResult* report)
 
 void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
 {
-    OnHierarchyChanged(view);
+    PartsOf(view).focus.OnHierarchyChanged();
     if (EngineWidget()->hierarchy_changed)
         EngineWidget()->hierarchy_changed(view, previous);
 }
@@ -137,7 +136,7 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
         parts.Refused(false);
         return TRUE;
     }
-    const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.gesture);
+    const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.gesture, parts.openElsewhere);
     if (outcome.answeredLoad)
         parts.load.Answered();
     if (outcome.fileForForm)
@@ -174,7 +173,7 @@ gboolean Authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request)
     const bool forUser = parts.load.OnAuthenticate(request);
     const gboolean shown = Engine()->authenticate && Engine()->authenticate(view, request);  // the engine's dialog, in the pane
     if (forUser)
-        FocusPasswordDialogForUser(view);
+        parts.focus.FocusPasswordDialogForUser();
     return shown;
 }
 
@@ -263,7 +262,7 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
     if (event == WEBKIT_LOAD_COMMITTED)
         parts.sandbox.OnCommitted(webkit_web_view_get_uri(view));
     if (parts.load.OnLoadChanged(event))
-        FocusPageForUser(view);
+        parts.focus.FocusPageForUser();
     parts.loadWatch.OnLoadChanged(event);
     OnProgressLoadChanged(view, event);
     if (Engine()->load_changed)

@@ -4,14 +4,17 @@
 
 // The pane is the boundary of what a page can do. Part of the engine module.
 // Its view is a web view of its own type, which holds what the pane knows
-// about its page beyond what the engine keeps, one part for each concern, and
-// in its class handlers of the view's signals hands each event to the parts it
-// concerns, in a fixed order (PaneView.cpp). What the user's gesture allows is
-// decided in one place (UserGesture.h), which the parts ask:
+// about its page beyond what the engine keeps, one part for each concern, all
+// in its own structure (PaneParts.h), and in its class handlers of the view's
+// signals hands each event to the parts it concerns, in a fixed order
+// (PaneView.cpp). What the user's gesture allows is decided in one place
+// (UserGesture.h), which the parts ask:
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h), and
 //   the files the user asks for (Downloads.h);
-// - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h) and
-//   its option menus (OptionMenu.h);
+// - the page's dialogs (PageDialogs.h), its file chooser (FileChooser.h), its
+//   option menus (OptionMenu.h), and where the keyboard goes (FocusGuard.h);
+// - the questions the pane asks in windows of its own (PaneQuestion.h):
+//   clearing what sites stored (ClearSiteData.h), a link for another program;
 // - what the page may not have, or only on the user's press: printing, the
 //   pointer (Permissions.h);
 // - the user's own address, which always wins (UserLoad.h);
