@@ -2172,11 +2172,12 @@ std::chrono::milliseconds ThreadTime(const std::string& name)
     return {};
 }
 
-// A page that makes 2,000 databases (the test build's share holds no more)
-// costs the storage watch as much as what it writes: a few file watches, not
-// one a database, and a small part of a processor (2,001 watches and 40 % of
-// the page's time before); and Blobs it then stores in one more still end it
-// past its site's share.
+// A page that makes 1,500 databases (the test build's share holds some 2,000,
+// and a run with 2,000 now and then ran out of it) costs the storage watch as
+// much as what it writes: a few file watches, not one a database, and a small
+// part of a processor (2,001 watches and 40 % of the page's time before, for
+// 2,000); and Blobs it then stores in one more still end it past its site's
+// share.
 TEST_F(PaneTest, ManyDatabasesCostTheStorageWatchLittle)
 {
     const auto stored = [&] {
@@ -2186,7 +2187,7 @@ TEST_F(PaneTest, ManyDatabasesCostTheStorageWatchLittle)
                 seen += request.target;
         return seen;
     };
-    const int databases = 2000;
+    const int databases = 1500;
     // Begun with nothing stored: an earlier test may have filled the site's share.
     const auto clear = [&] {
         WebKitWebsiteDataManager* storage = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(View()));
@@ -2228,8 +2229,8 @@ TEST_F(PaneTest, ManyDatabasesCostTheStorageWatchLittle)
 
     // What the folders of the program's data folder that are not in `before`
     // hold, but for SQLite's journals (32 KiB a database, even when empty):
-    // the engine moves what the 2,000 databases hold out of their journals
-    // some time after the page has closed them (some 28 MiB, at any time in
+    // the engine moves what the databases hold out of their journals some
+    // time after the page has closed them (some 28 MiB for 2,000, at any time in
     // the next page's run), which is not what that page stores.
     const auto storedMiB = [](const std::set<std::string>& before) {
         std::uintmax_t bytes = 0;

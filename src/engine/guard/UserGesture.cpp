@@ -70,6 +70,7 @@ bool UserGesture::Allows(Request request)
     case Request::Desktop:
         break;
     }
+    static_assert(static_cast<int>(Request::Desktop) == 0 && static_cast<int>(Request::OptionMenu) == 2);
     bool& spent = spent_[static_cast<int>(request)];
     const bool allowed = pressedAt_ && !spent && clock_() - pressedAt_ < lifetime && where;
     spent = true;

@@ -43,8 +43,8 @@
 // its answer comes (a page, or a file to save), its top-level load fails, the
 // user starts another, or a new page commits: then it is spent. (The engine
 // does not say which navigation a redirect continues: one the user started
-// that is redirected and then fails stays started until the next page.) A new page
-// also ends every press on the page before.
+// that is redirected and then fails stays started until the next page.) A
+// new page also ends every press on the page before.
 //
 // The lifetimes, in microseconds of the monotonic clock, with their reasons:
 
@@ -108,7 +108,6 @@ public:
     // A navigation to `uri` that the user started: its answer may reach the
     // desktop, once.
     void Started(const std::string& uri);
-    const std::string& StartedUri() const { return started_; }
     // Spends the navigation the user started, if it is to `uri`, and says so.
     bool TakeStarted(const char* uri);
     // The navigation to `uri` has ended: its answer is shown, or its
@@ -133,7 +132,7 @@ public:
 private:
     Clock clock_;
     gint64 pressedAt_ = 0;           // the last press, 0 before any on this page
-    bool spent_[4] = {};             // for each request but LeavePage, since that press
+    bool spent_[3] = {};             // for Desktop, Print and OptionMenu, since that press
     bool touched_ = false;           // a press on this page
     Frames landedIn_;                // where the last press landed, once reported
     Frames printing_;                // what asks to print, until it has
