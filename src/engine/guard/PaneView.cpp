@@ -1,8 +1,6 @@
 #include "PaneView.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "ClearSiteData.h"
 #include "DesktopHandOff.h"
@@ -281,12 +279,14 @@ gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri
 }
 
 // The views there are: the site of the page shown in one has stored past a
-// share (StorageWatch.h).
-std::vector<KorvanePaneView*> views;
+// share (StorageWatch.h). A plain list, which the module's static
+// destructors leave alone: the last view may go after them, as the program ends.
+GList* views = nullptr;
 
 void PastShare(unsigned shareMiB, bool allSites)
 {
-    for (KorvanePaneView* view : views) {
+    for (GList* each = views; each; each = each->next) {
+        auto* view = static_cast<KorvanePaneView*>(each->data);
         PartsOf(view).endedFor = Messages::PastStorageShare(shareMiB, allSites);
         webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
     }
@@ -323,7 +323,7 @@ void Constructed(GObject* view)
 
 void Finalize(GObject* view)
 {
-    std::erase(views, KORVANE_PANE_VIEW(view));
+    views = g_list_remove(views, view);
     delete KORVANE_PANE_VIEW(view)->parts;
     G_OBJECT_CLASS(korvane_pane_view_parent_class)->finalize(view);
 }
@@ -362,7 +362,7 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
 static void korvane_pane_view_init(KorvanePaneView* view)
 {
     view->parts = new Parts(WEBKIT_WEB_VIEW(view));
-    views.push_back(view);
+    views = g_list_prepend(views, view);
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
 }
 
