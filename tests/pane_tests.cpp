@@ -2784,6 +2784,13 @@ TEST_F(PaneTest, AltArrowsAndCtrlWithTheWheelGoToThePageFirst)
 // so in its notice. Should the engine come to fail such a load (with
 // WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT), this fails, and the pane
 // can take the engine's word instead.
+// A bare view of the engine's, in a function of its own: the engine keeps a
+// few blocks of each view it makes, which the leak check names by it.
+[[gnu::noinline]] GtkWidget* NewBareEngineView()
+{
+    return webkit_web_view_new();
+}
+
 TEST_F(PaneTest, TheBareEngineRefusesARestrictedPortWithoutAWord)
 {
     struct Seen {
@@ -2791,7 +2798,7 @@ TEST_F(PaneTest, TheBareEngineRefusesARestrictedPortWithoutAWord)
         std::string failed;  // the failure's domain and code, if any
     } seen;
     GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* bare = webkit_web_view_new();
+    GtkWidget* bare = NewBareEngineView();
     gtk_container_add(GTK_CONTAINER(window), bare);
     gtk_widget_show_all(window);
     g_signal_connect(bare, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, Seen* seen) -> gboolean {
