@@ -26,9 +26,10 @@ class UserLoad;
 //   all there, or the answer ends: measured, a server that sent 38 bytes and
 //   then one more every 5 s was silent to the pane until its end. Once a page
 //   has begun, each byte moves the estimate.)
-// - A top-level load that the engine ends as cancelled, by itself, is its
-//   early connection giving up after 10 s on a server that does not answer,
-//   and the notice says so.
+// - A top-level https load that the engine ends as cancelled soon after its
+//   start is loaded again, once (UserLoad.h). Later, such a cancellation is
+//   the engine's early connection giving up after 10 s on a server that does
+//   not answer, and the notice says so.
 //
 // What the pane knows of the top-level load under way: how long its server has
 // been silent, and the redirections it has followed.

@@ -267,13 +267,16 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
         Engine()->load_changed(view, event);
 }
 
-// A failed load is the user's address answered, unless it was only cut off;
-// the pane's notice says why, in place of the engine's page.
+// A failed load is the user's address answered, unless it was only cut off or
+// is loaded again; the pane's notice says why, in place of the engine's page.
 gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri, GError* error)
 {
     Parts& parts = PartsOf(view);
     parts.gesture.Ended(uri);
-    parts.load.OnLoadFailed(error);
+    if (parts.load.OnLoadFailed(uri, error)) {
+        parts.loadWatch.Stop();
+        return TRUE;
+    }
     return parts.loadWatch.OnLoadFailed(uri, error) ||
            (Engine()->load_failed && Engine()->load_failed(view, event, uri, error));
 }

@@ -23,6 +23,10 @@ constexpr guint PingIntervalMs = 600;
 // An address waiting in line loads when the one before it has arrived, or
 // after this long without an answer.
 constexpr guint TurnLimitMs = 3000;
+// How soon after its start a cancellation of the engine's own is taken for an
+// early connection's hand-over (UserLoad.h); the engine's early connection
+// gives up after 10 s, and cancels its load then.
+constexpr gint64 CancelledEarlyUs = 5 * G_USEC_PER_SEC;
 
 // What the heaviest of this program's web content processes holds of its own.
 // The pane's process is among them, the engine gives no other way to find it,
@@ -71,6 +75,8 @@ UserLoad::~UserLoad()
     StopWatching();
     if (turn_)
         g_source_remove(turn_);
+    if (againSource_)
+        g_source_remove(againSource_);
     g_weak_ref_clear(&keysWere_);
 }
 
@@ -254,7 +260,10 @@ bool UserLoad::OnAuthenticate(WebKitAuthenticationRequest* request)
 bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
 {
     bool keysToPage = false;
+    if (event == WEBKIT_LOAD_STARTED)
+        startedAt_ = g_get_monotonic_time();
     if (event == WEBKIT_LOAD_COMMITTED) {
+        loadedAgain_.clear();
         keysToPage = TakeKeys();
         // The engine refuses an address on a port browsers never reach by
         // showing an empty page, with no word of why. Another empty page may
@@ -275,12 +284,33 @@ bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
     return keysToPage;
 }
 
-void UserLoad::OnLoadFailed(const GError* error)
+gboolean UserLoad::OnLoadAgain(gpointer data)
 {
+    UserLoad& load = *static_cast<UserLoad*>(data);
+    load.againSource_ = 0;
+    if (webkit_web_view_is_loading(load.view_))
+        return G_SOURCE_REMOVE;  // something else was asked for since
+    if (load.OnItsWay() && load.address_ == load.loadedAgain_)
+        load.Load(load.loadedAgain_, load.again_);  // still the user's, and still watched
+    else
+        webkit_web_view_load_uri(load.view_, load.loadedAgain_.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+bool UserLoad::OnLoadFailed(const gchar* uri, const GError* error)
+{
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && uri && g_str_has_prefix(uri, "https:") &&
+        g_get_monotonic_time() - startedAt_ < CancelledEarlyUs && loadedAgain_ != uri && !againSource_) {
+        // From the main loop, once the engine is done with this load.
+        loadedAgain_ = uri;
+        againSource_ = g_idle_add(OnLoadAgain, this);
+        return true;
+    }
     // A load cut off got no answer. A file to save, which also ends the load,
     // is its answer (Answered, from the desktop hand-off).
     if (!CutOff(error))
         Answered();
+    return false;
 }
 
 void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, const std::string& arriving,

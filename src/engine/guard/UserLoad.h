@@ -29,6 +29,18 @@ class UserGesture;
 //   next address.
 // - An address on a port browsers never reach gets a notice in place of the
 //   engine's empty page.
+// - A top-level https load that the engine itself ends as cancelled within 5 s
+//   of its start is loaded again, once, with nothing shown meanwhile; the
+//   user's address stays watched. The engine opens a connection to the server
+//   before it asks for the page, and the page's request takes that connection
+//   over; where the server's certificate was refused in between, the request
+//   ends so, with no word of the certificate. Loaded again, it fails with the
+//   certificate's own error. (In the usual case the engine signals
+//   load-failed-with-tls-errors, then the load's failure with the TLS error,
+//   which the notice shows. The race above was seen in the sanitizers' build,
+//   where the engine runs slower: an untrusted certificate's load ended as
+//   cancelled, with no word of the certificate, once in three runs of the
+//   whole suite.)
 // - An address given with the user's own press (a click on 进入, or Enter)
 //   takes the keyboard into the page once it commits, as a browser's address
 //   bar does, unless the user has moved the keyboard elsewhere meanwhile; or
@@ -74,8 +86,9 @@ public:
     // to have the keyboard, as the page would have (see above). Only for the
     // server of the user's address.
     bool OnAuthenticate(WebKitAuthenticationRequest* request);
-    // A failed load is the user's address answered, unless it was only cut off.
-    void OnLoadFailed(const GError* error);
+    // Says whether the failure is being dealt with here (loaded again), so
+    // that nothing is shown for it.
+    bool OnLoadFailed(const gchar* uri, const GError* error);
     // `arriving`: the address of the top-level load that was waiting for its
     // answer, if any; `endedFor`: why the program ended the process, past
     // which of its limits, if it did.
@@ -116,6 +129,7 @@ private:
     static void OnPingAnswered(GObject* view, GAsyncResult* result, gpointer data);
     static gboolean OnPingTimer(gpointer data);
     static gboolean OnTurn(gpointer data);
+    static gboolean OnLoadAgain(gpointer data);
 
     WebKitWebView* view_;
     UserGesture& gesture_;
@@ -137,4 +151,8 @@ private:
     // keyboard was when the user gave it.
     std::string keysFor_;
     GWeakRef keysWere_;
+    // The https load cancelled early (see above).
+    gint64 startedAt_ = 0;          // when the top-level load under way started
+    std::string loadedAgain_;       // an address loaded again, until a page commits
+    guint againSource_ = 0;        // the source that loads it again
 };
