@@ -1828,6 +1828,20 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
     EXPECT_EQ(DownloadedFiles(), saved);
     EXPECT_EQ(Browser().Opened().size(), opened + 1);
     EXPECT_TRUE(barSays(Messages::NotSaved("report.html"))) << Text(DownloadBar());
+
+    // A file the page makes and asks to save by itself, which the engine
+    // hands over before any answer: refused, and said, without a word on
+    // standard error.
+    CapturedStderr said;
+    const int made = Site().Count("/done/blob-unasked");
+    Enter(site + "/hostile/blob-unasked");
+    ASSERT_TRUE(Site().WaitFor("/done/blob-unasked", made + 1));
+    EXPECT_TRUE(RunLoopUntil([&] {
+        return DownloadBar() && Text(DownloadBar()).find(Messages::NotSaved("").english.substr(std::string("“”").size())) != std::string::npos &&
+               Text(DownloadBar()).find("report.html") == std::string::npos;
+    }, 5s)) << Text(DownloadBar());
+    EXPECT_EQ(DownloadedFiles(), saved);
+    EXPECT_EQ(said.Take(), "");
 }
 
 // A file the user clicked, or whose address the user typed, is saved however

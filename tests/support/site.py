@@ -186,6 +186,10 @@ HOSTILE = {
     "later-popup": ("", 'click.onclick = () => setTimeout(() => { window.open("/opened?later"); done(); }, 3000);'),
     # An address of 3 MiB, longer than the desktop's browser can be handed.
     "long-popup": ("", 'click.onclick = () => { window.open("/opened?" + "a".repeat(3 << 20)); done(); };'),
+    # A file the page makes and asks to save as it comes, with no press.
+    "blob-unasked": ("", 'onload = () => { const a = document.createElement("a");'
+                         ' a.href = URL.createObjectURL(new Blob(["unasked"])); a.download = "unasked.txt";'
+                         ' document.body.appendChild(a); a.click(); setTimeout(done, 500); };'),
     "download-link": ('<a id="link" download href="/download?link" style="position: absolute; width: 300px;'
                       ' height: 150px"></a>', ""),
     # Alt+Left and Ctrl with the wheel made up by the page, every 50 ms, on

@@ -90,17 +90,12 @@ void Downloads::Save(WebKitDownload* download)
     OnReceivedData(download, 0, this);
 }
 
-void Downloads::SayRefused(const char* suggested, const char* uri)
+void Downloads::SayRefused(const char* uri, WebKitURIResponse* response)
 {
-    std::string name;
-    if (suggested && *suggested) {
-        name = SafeFileName(suggested);
-    } else if (g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr) {
-        name = SafeFileName(g_uri_get_path(parsed));
-    } else {
-        name = SafeFileName(nullptr);
-    }
-    Say(Messages::NotSaved(name).OneLine(), false);
+    const char* suggested = response ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    const char* named = suggested && *suggested ? suggested : parsed ? g_uri_get_path(parsed) : nullptr;
+    Say(Messages::NotSaved(SafeFileName(named)).OneLine(), false);
 }
 
 gboolean Downloads::OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads)

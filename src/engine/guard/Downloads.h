@@ -39,9 +39,9 @@ public:
     // Saves the engine's `download` as above.
     void Save(WebKitDownload* download);
 
-    // Says in the bar that a file to save, at `uri` and named `suggested` (if
-    // the page named it), was not saved: it answered nothing of the user's.
-    void SayRefused(const char* suggested, const char* uri);
+    // Says in the bar that a file to save at `uri` (named by its server's
+    // `response`, if it has come) was not saved: it answered nothing of the user's.
+    void SayRefused(const char* uri, WebKitURIResponse* response);
 
 private:
     static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, Downloads* downloads);

@@ -140,8 +140,7 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
     if (outcome.fileForForm)
         parts.load.ShowNotice({Messages::FileForForm});
     if (outcome.refusedFile)
-        parts.downloads.SayRefused(webkit_uri_response_get_suggested_filename(outcome.refusedFile),
-                                   webkit_uri_response_get_uri(outcome.refusedFile));
+        parts.downloads.SayRefused(webkit_uri_response_get_uri(outcome.refusedFile), outcome.refusedFile);
     return outcome.decided || (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
 }
 
@@ -387,6 +386,6 @@ void SaveDownload(KorvanePaneView* view, WebKitDownload* download)
         parts.downloads.Save(download);
     } else {
         webkit_download_cancel(download);
-        parts.downloads.SayRefused(webkit_uri_response_get_suggested_filename(webkit_download_get_response(download)), uri);
+        parts.downloads.SayRefused(uri, webkit_download_get_response(download));  // none yet, for a page's own file
     }
 }
