@@ -1,7 +1,7 @@
 // The engine module's rules that need no view: what a site is, which notice a
 // failed load gets, the notice page's filling, the zoom steps and the memory a
 // process holds, the folder a site stores in, the name a file is saved under,
-// what the user's gesture allows.
+// what the user's gesture allows, what a site has stored past its share.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,6 +27,7 @@
 #include "PaneKeys.h"
 #include "Site.h"
 #include "SiteBytes.h"
+#include "SiteTally.h"
 #include "StorageWatch.h"
 #include "UserGesture.h"
 
@@ -167,6 +168,74 @@ TEST(StorageWatch, EndsThePagesPastAShareAndForgetsWhatHasGone)
     for (const char* site : {"e", "f", "g"})
         clear(site);
     g_rmdir((storage + "/top").c_str());
+}
+
+// A site is past its share once what it holds grows past the share and a
+// twentieth, all sites once together they grow past theirs; a measure that
+// does not grow is not judged, and what has gone counts no more. A followed
+// folder changes its site's size by what its own files change.
+TEST(SiteTally, JudgesWhatGrowsAgainstTheSharesAndForgetsWhatHasGone)
+{
+    using Past = SiteTally::Past;
+    const std::uintmax_t share = std::uintmax_t(SiteStorageMiB) << 20, slack = share * 21 / 20,
+                         all = (std::uintmax_t(AllSitesStorageMiB) << 20) * 21 / 20;
+    const std::map<std::string, std::uintmax_t> none;
+    const auto same = [](const std::optional<Past>& got, const std::optional<Past>& want) {
+        return got.has_value() == want.has_value() &&
+               (!got || (got->bytes == want->bytes && got->shareMiB == want->shareMiB && got->allSites == want->allSites));
+    };
+    // Each step recounts a site whole, from a tally that knows `known` of it
+    // as the program started.
+    const struct {
+        const char* what;
+        std::uintmax_t known, bytes;
+        std::optional<Past> past;
+    } sites[] = {
+        {"up to the share and its twentieth", 0, slack, std::nullopt},
+        {"a byte past it", 0, slack + 1, Past{slack + 1, SiteStorageMiB, false}},
+        {"stored past it before this run, not grown", slack * 2, slack * 2, std::nullopt},
+        {"the same, grown by a byte", slack * 2, slack * 2 + 1, Past{slack * 2 + 1, SiteStorageMiB, false}},
+        {"the same, shrunk", slack * 2, slack, std::nullopt},
+    };
+    for (const auto& site : sites) {
+        SCOPED_TRACE(site.what);
+        SiteTally tally;
+        if (site.known)
+            tally.Recounted("/s/a", site.known, none, 0, true);
+        EXPECT_TRUE(same(tally.Recounted("/s/a", site.bytes, none, 1), site.past));
+    }
+
+    // All sites: the one whose growth takes them past is judged, with the total.
+    SiteTally tally;
+    const std::uintmax_t most = share * 9 / 10;
+    std::uintmax_t total = 0;
+    int site = 0;
+    for (; total + most <= all; total += most)
+        EXPECT_FALSE(tally.Recounted("/s/" + std::to_string(site++), most, none, 1));
+    EXPECT_TRUE(same(tally.Recounted("/s/" + std::to_string(site), most, none, 1), Past{total + most, AllSitesStorageMiB, true}));
+    // Gone, a site counts no more: another may take its room.
+    tally.Forget("/s/" + std::to_string(site));
+    tally.Forget("/s/0");
+    EXPECT_FALSE(tally.Recounted("/s/new", most, none, 1));
+
+    // A followed folder: its site holds what its own files hold besides the rest.
+    SiteTally folders;
+    folders.Follow("/s/f/db");
+    folders.Recounted("/s/f", share / 2 - 10, {{"/s/f/db", 10}}, 0, true);
+    EXPECT_FALSE(folders.FolderMeasured("/s/f", "/s/f/db", true, 20, 1)) << "grown by 10, far from the share";
+    EXPECT_TRUE(same(folders.FolderMeasured("/s/f", "/s/f/db", true, slack - share / 2 + 21, 2),
+                     Past{slack + 1, SiteStorageMiB, false}));
+    // The folder goes: its site holds the rest, and grows from there.
+    EXPECT_FALSE(folders.FolderMeasured("/s/f", "/s/f/db", false, 0, 3));
+    EXPECT_TRUE(same(folders.Recounted("/s/f", slack + 1, none, 4), Past{slack + 1, SiteStorageMiB, false}))
+        << "the folder's bytes were taken off its site's";
+    // Past half its share and growing, it is measured often, until it is still.
+    EXPECT_EQ(folders.Growing(), std::set<std::string>{"/s/f"});
+    EXPECT_TRUE(folders.KeepGrowing(4));
+    EXPECT_FALSE(folders.KeepGrowing(5));
+    EXPECT_TRUE(folders.Growing().empty());
+    folders.Forget("/s/f/db");
+    EXPECT_FALSE(folders.Recounted("/s/f", slack + 1, none, 6)) << "the site stays where only its folder went";
 }
 
 TEST(Site, IsTheRegistrableDomainOrTheHostItself)

@@ -14,6 +14,7 @@
 
 #include "EngineLimits.h"
 #include "SiteBytes.h"
+#include "SiteTally.h"
 
 namespace {
 
@@ -45,16 +46,12 @@ struct Watch {
     std::string base;
     GMainContext* context = nullptr;                 // the watch's thread's
     std::map<std::string, GFileMonitor*> monitors;  // by folder, for the program's life
-    std::map<std::string, std::uintmax_t> sizes;     // of each site's folder, as last measured
-    // What the files of each followed folder of a site hold, not counting its
-    // folders': a site's size is theirs together, where all are followed.
-    std::map<std::string, std::uintmax_t> own;
+    SiteTally tally;                                 // what each site holds
     std::map<std::string, std::deque<std::string>> followed;  // each site's followed folders below its own, oldest first
     size_t deep = 0;                                 // how many all sites have
     std::set<std::string> wide;                      // the sites with folders not followed
     std::set<std::string> written;                   // the folders written since they were measured
     std::set<std::string> whole;                     // the sites to measure whole
-    std::map<std::string, gint64> growing;           // the sites near their share, by when they last grew
     bool due = false;                                // whether a measure is on its way
     bool polling = false;                            // whether the wide sites' measure is on its way
     gint64 cost = 0;                                 // of the last measure, in µs
@@ -83,21 +80,19 @@ gboolean MeasureWritten(gpointer);
 
 std::atomic<void (*)(unsigned, bool)> onPastShare{nullptr};
 
-struct PastShare {
-    unsigned shareMiB;
-    bool allSites;
-};
-
 gboolean OnPastShare(gpointer data)
 {
-    const std::unique_ptr<PastShare> past(static_cast<PastShare*>(data));
+    const std::unique_ptr<SiteTally::Past> past(static_cast<SiteTally::Past*>(data));
     onPastShare.load()(past->shareMiB, past->allSites);
     return G_SOURCE_REMOVE;
 }
 
-// Has the pane's view end its page: the page shown has stored past a share.
-void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, bool allSites)
+// Has the pane's view end its page, where the page shown has stored past a share.
+void EndPages(const std::string& site, const std::optional<SiteTally::Past>& past)
 {
+    if (!past)
+        return;
+    const auto [bytes, shareMiB, allSites] = *past;
     // What the ended page had on its way is still written to its site's
     // folder for a moment after: the process then shows the pane's notice,
     // and is not ended for it.
@@ -109,47 +104,16 @@ void EndPages(const std::string& site, std::uintmax_t bytes, unsigned shareMiB, 
     g_printerr("%s: ended the page: the site kept in %s stored %ju MiB, past %s share of %u MiB\n", g_get_prgname(),
                site.c_str(), (bytes + (1 << 20) - 1) >> 20, allSites ? "all sites'" : "its", shareMiB);
     if (onPastShare.load())
-        g_idle_add_full(G_PRIORITY_HIGH, OnPastShare, new PastShare{shareMiB, allSites}, nullptr);
-}
-
-// The site's folder has been measured at `bytes`: the pages are ended where
-// it has grown past the site's share, or all sites' past theirs.
-void Measured(const std::string& site, std::uintmax_t bytes)
-{
-    Watch& watch = TheWatch();
-    std::uintmax_t& known = watch.sizes[site];
-    const bool grew = bytes > known;
-    known = bytes;
-    if (!grew)
-        return;
-    if (bytes > (std::uintmax_t(SiteStorageMiB) << 20) / 2)
-        watch.growing[site] = g_get_monotonic_time();
-    // The engine's own files hold a little more than what it counts against
-    // a share (a site stopped at 64 MiB left 65 MiB of files): room for that.
-    const std::uintmax_t share = (std::uintmax_t(SiteStorageMiB) << 20) * 21 / 20,
-                         all = (std::uintmax_t(AllSitesStorageMiB) << 20) * 21 / 20;
-    std::uintmax_t total = 0;
-    for (const auto& [other, size] : watch.sizes)
-        total += size;
-    if (bytes > share)
-        EndPages(site, bytes, SiteStorageMiB, false);
-    else if (total > all)
-        EndPages(site, total, AllSitesStorageMiB, true);
+        g_idle_add_full(G_PRIORITY_HIGH, OnPastShare, new SiteTally::Past(*past), nullptr);
 }
 
 // Counts the whole of a site's folder, and what each followed folder in it
-// holds of its own; returns the site's size.
-std::uintmax_t Recount(const std::string& site)
+// holds of its own.
+std::optional<SiteTally::Past> Recount(const std::string& site, bool known = false)
 {
-    Watch& watch = TheWatch();
     std::map<std::string, std::uintmax_t> byFolder;
     const std::uintmax_t bytes = FolderBytes(site, &byFolder);
-    // The site's own entry, then those of its folders ('0' follows '/').
-    if (const auto own = watch.own.find(site); own != watch.own.end())
-        own->second = byFolder[site];
-    for (auto folder = watch.own.lower_bound(site + "/"); folder != watch.own.lower_bound(site + "0"); ++folder)
-        folder->second = byFolder[folder->first];
-    return bytes;
+    return TheWatch().tally.Recounted(site, bytes, byFolder, g_get_monotonic_time(), known);
 }
 
 // Measures what a followed folder's own files hold: its site's size changes
@@ -161,15 +125,7 @@ void MeasureFolder(const std::string& folder)
     if (site.empty() || !watch.monitors.count(folder) || !g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
         return;
     const bool there = g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
-    const std::uintmax_t bytes = there ? OwnBytes(folder) : 0;
-    const auto known = watch.own.find(folder);
-    const std::uintmax_t before = known == watch.own.end() ? 0 : known->second;
-    if (there)
-        watch.own[folder] = bytes;
-    else if (known != watch.own.end())
-        watch.own.erase(known);
-    const std::uintmax_t size = watch.sizes[site];
-    Measured(site, size - std::min(size, before) + bytes);
+    EndPages(site, watch.tally.FolderMeasured(site, folder, there, there ? OwnBytes(folder) : 0, g_get_monotonic_time()));
 }
 
 // No longer follows the folder of `monitor`; the next one.
@@ -198,18 +154,8 @@ void Forget(const std::string& path)
     const auto under = [&](const std::string& known) { return Under(known, path); };
     for (auto monitor = watch.monitors.begin(); monitor != watch.monitors.end();)
         monitor = under(monitor->first) ? Unfollow(monitor) : std::next(monitor);
-    for (auto folder = watch.own.begin(); folder != watch.own.end();)
-        if (under(folder->first)) {
-            const auto site = watch.sizes.find(SiteFolder(watch.base, folder->first));
-            if (site != watch.sizes.end())
-                site->second -= std::min(site->second, folder->second);
-            folder = watch.own.erase(folder);
-        } else {
-            ++folder;
-        }
-    std::erase_if(watch.sizes, [&](const auto& site) { return under(site.first); });
+    watch.tally.Forget(path);
     std::erase_if(watch.followed, [&](const auto& site) { return under(site.first); });
-    std::erase_if(watch.growing, [&](const auto& site) { return under(site.first); });
     std::erase_if(watch.wide, under);
     std::erase_if(watch.whole, under);
     std::erase_if(watch.written, under);
@@ -235,19 +181,18 @@ gboolean MeasureWritten(gpointer)
     const gint64 start = g_get_monotonic_time();
     const bool polled = start >= watch.nextGrowing;
     if (polled)
-        for (const auto& site : watch.growing)
-            watch.whole.insert(site.first);
+        for (const std::string& site : watch.tally.Growing())
+            watch.whole.insert(site);
     for (const std::string& folder : std::exchange(watch.written, {}))
         MeasureFolder(folder);
     for (const std::string& site : std::exchange(watch.whole, {}))
         if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
-            Measured(site, Recount(site));
+            EndPages(site, Recount(site));
     const gint64 now = g_get_monotonic_time();
     watch.cost = now - start;
     if (polled)
         watch.nextGrowing = now + std::max(PollMs * 1000, watch.cost * 4);
-    std::erase_if(watch.growing, [&](const auto& site) { return now - site.second > StillMs * 1000; });
-    if (!watch.growing.empty()) {
+    if (watch.tally.KeepGrowing(now - StillMs * 1000)) {
         watch.due = true;
         Later(std::max<gint64>(0, watch.nextGrowing - now) / 1000, MeasureWritten, nullptr);
     }
@@ -342,7 +287,7 @@ void Follow(const std::string& folder, bool atStart)
                                          [&](const std::string& old) { return !Under(folder, old); });
         if (atStart || oldest == followed.end())
             return;
-        watch.own.erase(*oldest);
+        watch.tally.Unfollow(*oldest);
         Unfollow(watch.monitors.find(*oldest));
     }
     g_autoptr(GFile) file = g_file_new_for_path(folder.c_str());
@@ -357,7 +302,7 @@ void Follow(const std::string& folder, bool atStart)
         watch.followed[site].push_back(folder);
     }
     if (!site.empty())
-        watch.own[folder] = 0;  // counted below: at start with its site's, later as written
+        watch.tally.Follow(folder);  // counted below: at start with its site's, later as written
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
         if (entry.is_directory(failed) && !entry.is_symlink(failed))
@@ -365,7 +310,7 @@ void Follow(const std::string& folder, bool atStart)
     if (site.empty())
         return;
     if (atStart && !deep)
-        watch.sizes[site] = Recount(site);
+        Recount(site, true);
     else if (!atStart)
         Written(folder);
 }
