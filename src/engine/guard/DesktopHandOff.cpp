@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "Address.h"
-#include "CookieCap.h"
 #include "Messages.h"
 #include "PaneOverlay.h"
 #include "Shell.h"
@@ -134,13 +133,10 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
             AskToOpen(view, uri, program, question);
             return {true, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER};
         }
-        // Its request carries the site's cookies: once they are within their cap.
-        g_object_ref(decision);
-        WhenCookiesCapped(uri, [decision] {
-            webkit_policy_decision_use(decision);
-            g_object_unref(decision);
-        });
-        return {true};
+        // Its request carries the site's cookies: used once they are within their cap.
+        PolicyOutcome outcome;
+        outcome.useAfterCookies = true;
+        return outcome;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         WebKitNavigationAction* action =

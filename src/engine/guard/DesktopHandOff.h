@@ -38,6 +38,7 @@ struct PolicyOutcome {
     bool answeredLoad = false;
     bool fileForForm = false;
     WebKitURIResponse* refusedFile = nullptr;  // the decision's own
+    bool useAfterCookies = false;  // to use once its request's cookies are within their cap (CookieCap.h)
 };
 
 // `question`: the one the pane asks before a link goes to another program.

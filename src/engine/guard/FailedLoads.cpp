@@ -6,7 +6,6 @@
 #include "CutOff.h"
 #include "EngineLimits.h"
 #include "PaneOverlay.h"
-#include "UserLoad.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ void LoadWatch::HideSilence()
         gtk_widget_destroy(silence_);
 }
 
-void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
+void LoadWatch::OnLoadChanged(WebKitLoadEvent event, const std::string& usersAddress)
 {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
@@ -97,10 +96,8 @@ void LoadWatch::OnLoadChanged(WebKitLoadEvent event)
         // A redirection is part of the answer; the next server gets its own time.
         redirects_ = event == WEBKIT_LOAD_STARTED ? 0 : redirects_ + 1;
         answered_ = false;
-        // The user's own address while it is on its way: the view may still
-        // name the page before it then, as after its process was replaced.
         const char* uri = webkit_web_view_get_uri(view_);
-        address_ = load_.OnItsWay() ? load_.Address() : uri ? uri : "";
+        address_ = !usersAddress.empty() ? usersAddress : uri ? uri : "";
         Listen();
         break;
     }
@@ -122,15 +119,14 @@ void LoadWatch::OnProgress()
         Listen();
 }
 
-bool LoadWatch::OnLoadFailed(const gchar* uri, const GError* error)
+std::optional<Notice> LoadWatch::OnLoadFailed(const gchar* uri, const GError* error)
 {
     Stop();
     // As the engine does: nothing for a load cancelled, or stopped for a file that went to the desktop.
     if (CutOff(error) || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-        return false;
+        return std::nullopt;
     Notice notice = NoticeFor(error, redirects_);
     notice.address = uri ? uri : "";
     notice.detail = error->message;
-    load_.ShowNotice(notice, {}, uri);
-    return true;
+    return notice;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
 #include "NoticePage.h"
-
-class UserLoad;
 
 // What the pane shows when its page cannot be loaded. Part of the engine module.
 // - A top-level load that fails shows the pane's notice instead of the engine's
@@ -35,8 +34,8 @@ class UserLoad;
 // been silent, and the redirections it has followed.
 class LoadWatch {
 public:
-    // For the pane's `view`, whose user's address is `load`.
-    LoadWatch(WebKitWebView* view, UserLoad& load) : view_(view), load_(load) {}
+    // For the pane's `view`.
+    explicit LoadWatch(WebKitWebView* view) : view_(view) {}
     ~LoadWatch();
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
@@ -46,13 +45,15 @@ public:
     // The address of the top-level load while it waits for its response, else empty.
     std::string Arriving() const { return timer_ && !answered_ ? address_ : std::string(); }
 
-    // The view's events, in the pane's order.
-    void OnLoadChanged(WebKitLoadEvent event);
+    // The view's events, in the pane's order. `usersAddress`: the user's own
+    // address while it is on its way, else empty: the view may still name the
+    // page before it then, as after its process was replaced.
+    void OnLoadChanged(WebKitLoadEvent event, const std::string& usersAddress);
     // The engine's estimate of the load moved: part of the answer arrived.
     void OnProgress();
-    // Shows the notice for a failed load, and says whether it did: nothing for
-    // a load cut off, or one that became a file to save.
-    bool OnLoadFailed(const gchar* uri, const GError* error);
+    // The notice for a failed load: none for a load cut off, or one that
+    // became a file to save.
+    std::optional<Notice> OnLoadFailed(const gchar* uri, const GError* error);
 
 private:
     static gboolean OnSilence(gpointer data);
@@ -61,7 +62,6 @@ private:
     void HideSilence();
 
     WebKitWebView* view_;
-    UserLoad& load_;
     guint timer_ = 0;           // while the load is watched: when its server will have been silent too long
     gint64 heardAt_ = 0;        // when the server was last heard from
     bool answered_ = false;     // the load has its response

@@ -11,7 +11,10 @@
 #include "Messages.h"
 #include "OptionMenu.h"
 #include "PageDialogs.h"
+#include "PaneView.h"
 #include "PaneKeys.h"
+#include "PaneQuestion.h"
+#include "ProgressLine.h"
 #include "Permissions.h"
 #include "SandboxWatch.h"
 #include "UserGesture.h"
@@ -19,38 +22,14 @@
 
 // The pane's view's own state (PaneView.h): what the pane knows of its page,
 // one part for each concern, in the order they are made and go. Part of the
-// engine module; only the view's class handlers use it.
-// What the pane knows of its page, one part for each concern.
+// engine module; only the view's class handlers use it, and no part knows of
+// another: the view hands each what it needs, and acts on what each answers.
+// The user's gesture is the view's record that the parts ask (UserGesture.h).
 struct Parts {
-    explicit Parts(WebKitWebView* view)
-        : focus(view), downloads(view), load(view, gesture, [this](bool newPage) { ClosePageShows(newPage); }), loadWatch(view, load),
-          sandbox(view)
+    // `asked`: what the view does once the user's address is asked of the engine.
+    Parts(WebKitWebView* view, UserLoad::Asked asked)
+        : focus(view), downloads(view), load(view, asked), loadWatch(view), progress(view), sandbox(view)
     {
-    }
-
-    // What the page shows over the pane goes: its dialogs, its file chooser,
-    // its option menu, its print dialog. For a new page, nothing the user did
-    // on the page before counts.
-    void ClosePageShows(bool newPage)
-    {
-        if (newPage) {
-            dialogs.NewPage();
-            gesture.NewPage();
-        } else {
-            dialogs.CloseAll();
-        }
-        chooser.Cancel();
-        optionMenu.Close();
-        printing.Close();
-    }
-
-    // A load that needs a new process goes nowhere: its sandbox cannot start
-    // (SandboxWatch.h). So does what the page shows over the pane.
-    void Refused(bool newPage)
-    {
-        loadWatch.Stop();
-        ClosePageShows(newPage);
-        load.Answered();
     }
 
     UserGesture gesture;  // first: the others' dialogs may answer it as they go
@@ -65,7 +44,29 @@ struct Parts {
     Printing printing;
     UserLoad load;
     LoadWatch loadWatch;
+    ProgressLine progress;
     SandboxWatch sandbox;
     PageFirst pageFirst;
 };
 
+// The view's instance: its engine's, then its own.
+struct _KorvanePaneView {
+    WebKitWebView parent_instance;
+    Parts* parts;
+};
+
+inline Parts& PartsOf(gpointer view)
+{
+    return *KORVANE_PANE_VIEW(view)->parts;
+}
+
+// The engine's own class handlers, which the view's hand on to.
+inline WebKitWebViewClass* Engine()
+{
+    return WEBKIT_WEB_VIEW_CLASS(g_type_class_peek(WEBKIT_TYPE_WEB_VIEW));
+}
+
+inline GtkWidgetClass* EngineWidget()
+{
+    return GTK_WIDGET_CLASS(g_type_class_peek(WEBKIT_TYPE_WEB_VIEW));
+}

@@ -2,94 +2,55 @@
 
 #include <utility>
 
-#include "ClearSiteData.h"
+#include "CookieCap.h"
 #include "DesktopHandOff.h"
 #include "EngineLimits.h"
-#include "FramesMessage.h"
 #include "MemoryWatch.h"
+#include "PaneHandlers.h"
 #include "PaneParts.h"
-#include "ProgressLine.h"
 #include "StorageWatch.h"
 
-
-struct _KorvanePaneView {
-    WebKitWebView parent_instance;
-    Parts* parts;
-};
 
 G_DEFINE_TYPE(KorvanePaneView, korvane_pane_view, WEBKIT_TYPE_WEB_VIEW)
 
 namespace {
 
-Parts& PartsOf(gpointer view)
+// What the page shows over the pane goes: its dialogs, its file chooser, its
+// option menu, its print dialog. For a new page, nothing the user did on the
+// page before counts.
+void ClosePageShows(Parts& parts, bool newPage)
 {
-    return *KORVANE_PANE_VIEW(view)->parts;
-}
-
-// The engine's own class handlers, which the pane's hand on to.
-WebKitWebViewClass* Engine()
-{
-    return WEBKIT_WEB_VIEW_CLASS(korvane_pane_view_parent_class);
-}
-
-GtkWidgetClass* EngineWidget()
-{
-    return GTK_WIDGET_CLASS(korvane_pane_view_parent_class);
-}
-
-// The user's own press in the pane, of a mouse button or a key: what a page
-// may do only after one. A press that closes the page's option menu opens no
-// other.
-void UserPress(Parts& parts)
-{
-    const bool menuOpen = parts.optionMenu.drawn;
-    parts.gesture.Press();
-    if (menuOpen) {
-        parts.gesture.Allows(UserGesture::Request::OptionMenu);  // spent on closing it
-        parts.optionMenu.Close();
+    if (newPage) {
+        parts.dialogs.NewPage();
+        parts.gesture.NewPage();
+    } else {
+        parts.dialogs.CloseAll();
     }
+    parts.chooser.Cancel();
+    parts.optionMenu.Close();
+    parts.printing.Close();
 }
 
-// A button counts for the desktop first, then for the browser control.
-gboolean ButtonPress(GtkWidget* view, GdkEventButton* button)
+// A load that needs a new process goes nowhere: its sandbox cannot start
+// (SandboxWatch.h). So does what the page shows over the pane.
+void Refused(Parts& parts, bool newPage)
 {
-    UserPress(PartsOf(view));
-    if (OnBackForwardButton(view, button))
-        return TRUE;
-    return EngineWidget()->button_press_event && EngineWidget()->button_press_event(view, button);
+    parts.loadWatch.Stop();
+    ClosePageShows(parts, newPage);
+    parts.load.Answered();
 }
 
-gboolean ButtonRelease(GtkWidget* view, GdkEventButton* button)
-{
-    OnReleaseBesideMenu(PartsOf(view).optionMenu);
-    return EngineWidget()->button_release_event && EngineWidget()->button_release_event(view, button);
-}
-
-// A key counts for the desktop first; the one that clears what sites stored
-// goes before the page, the browser control's others to what the page leaves:
-// the engine hands back the keys that neither the page nor it took, and the
-// page reports the history keys it left (PageFirst).
-gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
+// The user's address has been asked of the engine, by the user or again by
+// the pane (UserLoad.h): it is a navigation the user started, which may turn
+// out to be a file to save; what the page showed goes; the sign of loading.
+void UserAddressAsked(WebKitWebView* view, const std::string& uri)
 {
     Parts& parts = PartsOf(view);
-    UserPress(parts);
-    if (OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key, parts.clearing))
-        return TRUE;
-    if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key)) {
-        parts.pageFirst.OnKey(key);
-        return TRUE;
-    }
-    return OnKeyPressAfterPage(view, key);
+    parts.gesture.Started(uri);
+    ClosePageShows(parts, false);
+    parts.progress.Show();
 }
 
-// The wheel goes to the page; the page reports a turn with Ctrl that it left.
-gboolean Scroll(GtkWidget* view, GdkEventScroll* scroll)
-{
-    if (!EngineWidget()->scroll_event || !EngineWidget()->scroll_event(view, scroll))
-        return FALSE;
-    PartsOf(view).pageFirst.OnScroll(scroll);
-    return TRUE;
-}
 
 // The page's reports from the pane's own scripts.
 void ForeignFrame(WebKitWebView* view, WebKitJavascriptResult*)
@@ -103,35 +64,37 @@ void LeftAlone(WebKitWebView* view, WebKitJavascriptResult* report)
     PartsOf(view).pageFirst.OnLeftAlone(view, what);
 }
 
-void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
-{
-    PartsOf(view).focus.OnHierarchyChanged();
-    if (EngineWidget()->hierarchy_changed)
-        EngineWidget()->hierarchy_changed(view, previous);
-}
 
 void Notify(GObject* view, GParamSpec* property)
 {
     if (g_str_equal(property->name, "estimated-load-progress")) {
         PartsOf(view).loadWatch.OnProgress();
-        OnEstimatedProgress(WEBKIT_WEB_VIEW(view));
+        PartsOf(view).progress.OnEstimatedProgress();
     }
-    if (G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify)
-        G_OBJECT_CLASS(korvane_pane_view_parent_class)->notify(view, property);
+    if (G_OBJECT_CLASS(Engine())->notify)
+        G_OBJECT_CLASS(Engine())->notify(view, property);
+}
+
+// The address a navigation goes to; null for a decision of another kind.
+const char* NavigationTo(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return nullptr;
+    return webkit_uri_request_get_uri(webkit_navigation_action_get_request(
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
 }
 
 // First, where the navigation may need a new process, whether its sandbox can
 // start: if not, the navigation goes nowhere. Then what reaches the desktop; a
-// file to save answers the user's address.
+// file to save answers the user's address. A navigation that goes on goes
+// once the cookies its request carries are within their cap.
 gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
     Parts& parts = PartsOf(view);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        parts.sandbox.NewProcessFor(webkit_uri_request_get_uri(webkit_navigation_action_get_request(
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision))))) &&
-        !parts.sandbox.Starts()) {
+    const char* to = NavigationTo(decision, type);
+    if (to && parts.sandbox.NewProcessFor(to) && !parts.sandbox.Starts()) {
         webkit_policy_decision_ignore(decision);
-        parts.Refused(false);
+        Refused(parts, false);
         return TRUE;
     }
     const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.gesture, parts.openElsewhere);
@@ -141,7 +104,14 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
         parts.load.ShowNotice({Messages::FileForForm});
     if (outcome.refusedFile)
         parts.downloads.SayRefused(webkit_uri_response_get_uri(outcome.refusedFile), outcome.refusedFile);
-    return outcome.decided || (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
+    if (outcome.useAfterCookies) {
+        WhenCookiesCapped(to, [decision = WEBKIT_POLICY_DECISION(g_object_ref(decision))] {
+            webkit_policy_decision_use(decision);
+            g_object_unref(decision);
+        });
+    }
+    return outcome.decided || outcome.useAfterCookies ||
+           (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
 }
 
 GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
@@ -155,104 +125,12 @@ gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* eve
     return Engine()->context_menu && Engine()->context_menu(view, menu, event, hit);
 }
 
-// What the page shows.
-gboolean ScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog)
-{
-    Parts& parts = PartsOf(view);
-    return OnScriptDialog(view, dialog, parts.dialogs, parts.gesture, parts.load.OnItsWay()) ||
-           (Engine()->script_dialog && Engine()->script_dialog(view, dialog));
-}
-
-gboolean Authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request)
-{
-    Parts& parts = PartsOf(view);
-    OnAuthenticate(request, parts.dialogs);
-    const bool forUser = parts.load.OnAuthenticate(request);
-    const gboolean shown = Engine()->authenticate && Engine()->authenticate(view, request);  // the engine's dialog, in the pane
-    if (forUser)
-        parts.focus.FocusPasswordDialogForUser();
-    return shown;
-}
-
-gboolean RunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)
-{
-    return OnRunFileChooser(view, request, PartsOf(view).chooser) ||
-           (Engine()->run_file_chooser && Engine()->run_file_chooser(view, request));
-}
-
-gboolean ShowOptionMenu(WebKitWebView* view, WebKitOptionMenu* menu, GdkEvent* event, GdkRectangle* element)
-{
-    Parts& parts = PartsOf(view);
-    return OnShowOptionMenu(view, menu, element, parts.optionMenu, parts.gesture, parts.load.OnItsWay()) ||
-           (Engine()->show_option_menu && Engine()->show_option_menu(view, menu, event, element));
-}
-
-// How long a print request waits for the page's process to say which frame
-// asks (FramesMessage.h): its message is sent before the request, but handed
-// on after it for a frame that the page's script has just made, and now and
-// then for others; it comes within a tenth of a millisecond (measured in the
-// window tests' print cases).
-constexpr guint PrintReportLimitMs = 1000;
-
-// Runs the main loop until `done`, for `limitMs` at most: a loop within the
-// engine's signal, as its print dialog runs one.
-template <typename Done>
-void RunLoopUntil(Done done, guint limitMs)
-{
-    bool late = false;
-    const guint timer = g_timeout_add(limitMs, [](gpointer late) {
-        *static_cast<bool*>(late) = true;
-        return G_SOURCE_REMOVE;
-    }, &late);
-    while (!done() && !late)
-        g_main_context_iteration(nullptr, TRUE);
-    if (!late)
-        g_source_remove(timer);
-}
-
-// The page's process says where the user's press landed, and which frame asks
-// to print (FramesMessage.h).
-gboolean UserMessageReceived(WebKitWebView* view, WebKitUserMessage* message)
-{
-    const char* name = webkit_user_message_get_name(message);
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING_ARRAY))
-        return Engine()->user_message_received && Engine()->user_message_received(view, message);
-    UserGesture::Frames frames;
-    g_autofree const gchar** ids = g_variant_get_strv(parameters, nullptr);
-    for (const gchar** id = ids; *id; ++id)
-        frames.emplace_back(*id);
-    if (g_str_equal(name, FramesMessage::Pressed))
-        PartsOf(view).gesture.LandedIn(std::move(frames));
-    else if (g_str_equal(name, FramesMessage::Printing))
-        PartsOf(view).gesture.Printing(std::move(frames));
-    else
-        return Engine()->user_message_received && Engine()->user_message_received(view, message);
-    return TRUE;
-}
-
-// What it may not have, or only on the user's press.
-gboolean Print(WebKitWebView* view, WebKitPrintOperation* operation)
-{
-    // The engine's dialog, run here as the engine would run it once the
-    // signal is done; one at a time. The press is spent either way. The page's
-    // process says which frame asks right before it asks, but its word may be
-    // handed on after the request: it is waited for, a moment at most.
-    Parts& parts = PartsOf(view);
-    RunLoopUntil([&parts] { return parts.gesture.PrintingReported(); }, PrintReportLimitMs);
-    if (parts.gesture.Allows(UserGesture::Request::Print) && !parts.printing.Running())
-        parts.printing.RunDialog(operation, GTK_WIDGET(view));
-    return TRUE;
-}
-
-gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request)
-{
-    return OnPermissionRequest(request) || (Engine()->permission_request && Engine()->permission_request(view, request));
-}
 
 // The top-level load: first the user's address, which decides what the pane
-// shows next and where the keyboard goes; then the wait for the server's
-// answer, which reads it; then the sign of loading.
+// shows next and where the keyboard goes; at a commit, what the old page
+// showed goes, and what the user started is spent, on this page or on
+// nothing; then the wait for the server's answer, for the user's address
+// while it is on its way; then the sign of loading.
 void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
 {
     Parts& parts = PartsOf(view);
@@ -260,8 +138,10 @@ void LoadChanged(WebKitWebView* view, WebKitLoadEvent event)
         parts.sandbox.OnCommitted(webkit_web_view_get_uri(view));
     if (parts.load.OnLoadChanged(event))
         parts.focus.FocusPageForUser();
-    parts.loadWatch.OnLoadChanged(event);
-    OnProgressLoadChanged(view, event);
+    if (event == WEBKIT_LOAD_COMMITTED)
+        ClosePageShows(parts, true);
+    parts.loadWatch.OnLoadChanged(event, parts.load.OnItsWay() ? parts.load.Address() : std::string());
+    parts.progress.OnLoadChanged(event);
     if (Engine()->load_changed)
         Engine()->load_changed(view, event);
 }
@@ -276,8 +156,11 @@ gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent event, const gchar* uri
         parts.loadWatch.Stop();
         return TRUE;
     }
-    return parts.loadWatch.OnLoadFailed(uri, error) ||
-           (Engine()->load_failed && Engine()->load_failed(view, event, uri, error));
+    if (const std::optional<Notice> notice = parts.loadWatch.OnLoadFailed(uri, error)) {
+        parts.load.ShowNotice(*notice, {}, uri);
+        return TRUE;
+    }
+    return Engine()->load_failed && Engine()->load_failed(view, event, uri, error);
 }
 
 // The views there are: the site of the page shown in one has stored past a
@@ -304,13 +187,15 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
                       (reason == WEBKIT_WEB_PROCESS_CRASHED && TakeWebProcessEndedPastLimit())))
         endedFor = Messages::PastMemoryLimit(PageMemoryLimitMiB);
     const std::string arriving = parts.loadWatch.Arriving();
-    parts.loadWatch.Stop();
-    OnProgressProcessEnded(view);
+    parts.progress.OnProcessEnded();
     parts.sandbox.OnProcessEnded();
-    if (parts.sandbox.Starts())
+    if (parts.sandbox.Starts()) {
+        parts.loadWatch.Stop();
+        ClosePageShows(parts, true);
         parts.load.OnWebProcessTerminated(reason, arriving, endedFor ? &*endedFor : nullptr);
-    else
-        parts.Refused(true);
+    } else {
+        Refused(parts, true);
+    }
     if (Engine()->web_process_terminated)
         Engine()->web_process_terminated(view, reason);
 }
@@ -338,32 +223,21 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
     object->constructed = Constructed;
     object->finalize = Finalize;
     object->notify = Notify;
-    GtkWidgetClass* widget = GTK_WIDGET_CLASS(type);
-    widget->button_press_event = ButtonPress;
-    widget->button_release_event = ButtonRelease;
-    widget->key_press_event = KeyPress;
-    widget->scroll_event = Scroll;
-    widget->hierarchy_changed = HierarchyChanged;
+    InstallInputHandlers(GTK_WIDGET_CLASS(type));
     WebKitWebViewClass* view = WEBKIT_WEB_VIEW_CLASS(type);
+    InstallShowHandlers(view);
     view->decide_policy = DecidePolicy;
     view->create = Create;
     view->context_menu = ContextMenu;
-    view->script_dialog = ScriptDialog;
-    view->authenticate = Authenticate;
-    view->run_file_chooser = RunFileChooser;
-    view->show_option_menu = ShowOptionMenu;
-    view->print = Print;
-    view->permission_request = PermissionRequest;
     view->load_changed = LoadChanged;
     view->load_failed = LoadFailed;
     view->web_process_terminated = WebProcessTerminated;
-    view->user_message_received = UserMessageReceived;
     WhenPastShare(PastShare);
 }
 
 static void korvane_pane_view_init(KorvanePaneView* view)
 {
-    view->parts = new Parts(WEBKIT_WEB_VIEW(view));
+    view->parts = new Parts(WEBKIT_WEB_VIEW(view), UserAddressAsked);
     views = g_list_prepend(views, view);
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_SCROLL_MASK);
 }
@@ -375,7 +249,7 @@ void LoadForUser(KorvanePaneView* view, const char* uri)
     SandboxWatch& sandbox = view->parts->sandbox;
     if ((sandbox.Refused() || !sandbox.ProcessUp()) && !sandbox.Starts())
         return;
-    view->parts->load.LoadForUser(uri);
+    view->parts->load.LoadForUser(uri, UserInputNow());
 }
 
 void SaveDownload(KorvanePaneView* view, WebKitDownload* download)

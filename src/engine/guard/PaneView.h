@@ -5,9 +5,10 @@
 // The pane is the boundary of what a page can do. Part of the engine module.
 // Its view is a web view of its own type, which holds what the pane knows
 // about its page beyond what the engine keeps, one part for each concern, all
-// in its own structure (PaneParts.h), and in its class handlers of the view's
-// signals hands each event to the parts it concerns, in a fixed order
-// (PaneView.cpp). What the user's gesture allows is decided in one place
+// in its own structure (PaneParts.h). Its class handlers of the view's signals
+// (PaneView.cpp, and by what they handle PaneHandlers.h) hand each event to
+// the parts it concerns, in a fixed order, and act on what they answer; no
+// part calls another. What the user's gesture allows is decided in one place
 // (UserGesture.h), which the parts ask:
 // - what reaches the desktop, only on the user's press (DesktopHandOff.h), and
 //   the files the user asks for (Downloads.h);
@@ -21,10 +22,9 @@
 // - what the pane shows when a page cannot be loaded (FailedLoads.h);
 // - the sign of loading (ProgressLine.h), and the keys and buttons it answers
 //   as a browser control (PaneKeys.h).
-// The parts know the view, and the user's load what it closes; none knows the
-// pane. Handlers that others connect to the view's signals run before the
-// pane's own, as for any class handler; those connected after it see what the
-// pane left.
+// The parts know the view; none knows the pane or another part. Handlers that
+// others connect to the view's signals run before the pane's own, as for any
+// class handler; those connected after it see what the pane left.
 
 G_BEGIN_DECLS
 #define KORVANE_TYPE_PANE_VIEW (korvane_pane_view_get_type())

@@ -5,10 +5,8 @@
 
 #include "Address.h"
 #include "CutOff.h"
-#include "UserGesture.h"
 #include "EngineLimits.h"
 #include "MemoryWatch.h"
-#include "ProgressLine.h"
 #include "Site.h"
 #include "StartSteps.h"
 
@@ -64,8 +62,7 @@ struct Question {
 
 } // namespace
 
-UserLoad::UserLoad(WebKitWebView* view, UserGesture& gesture, ClosePageShows closePageShows)
-    : view_(view), gesture_(gesture), closePageShows_(std::move(closePageShows))
+UserLoad::UserLoad(WebKitWebView* view, Asked asked) : view_(view), asked_(asked)
 {
     g_weak_ref_init(&keysWere_, nullptr);
 }
@@ -140,7 +137,7 @@ void UserLoad::LoadAndWatch()
 {
     webkit_web_view_load_uri(view_, address_.c_str());
     StartStep("load asked");
-    ShowProgressLine(view_);
+    asked_(view_, address_);
     StartStep("progress line");
     StopWatching();
     watchedSince_ = g_get_monotonic_time();
@@ -154,9 +151,6 @@ void UserLoad::Load(const std::string& uri, bool again)
     phase_ = Phase::Loading;
     address_ = uri;
     again_ = again;
-    // The user's own address may turn out to be a file to save: that goes to the desktop.
-    gesture_.Started(uri);
-    closePageShows_(false);
     // A pane that has loaded nothing yet has no process to weigh, and one that
     // goes to another site gets a new process anyway.
     const char* shown = webkit_web_view_get_uri(view_);
@@ -208,9 +202,8 @@ void UserLoad::Answered()
         NextTurnIn(0);
 }
 
-void UserLoad::LoadForUser(const char* uri)
+void UserLoad::LoadForUser(const char* uri, bool byPress)
 {
-    const bool byPress = UserInputNow();
     keysFor_ = byPress ? uri : "";
     g_weak_ref_set(&keysWere_, byPress ? KeyboardFocus(view_) : nullptr);
     if (started_ && line_.empty()) {
@@ -274,7 +267,6 @@ bool UserLoad::OnLoadChanged(WebKitLoadEvent event)
         if (phase_ == Phase::Notice)
             phase_ = address_.empty() ? Phase::Idle : Phase::NoticeShown;
         Answered();
-        closePageShows_(true);  // and what the user started is spent, on this page or on nothing
         if (refused)
             ShowNotice({Messages::RefusedPort, address_});
     } else if (event == WEBKIT_LOAD_FINISHED && phase_ == Phase::NoticeShown && line_.empty()) {
@@ -318,7 +310,6 @@ void UserLoad::OnWebProcessTerminated(WebKitWebProcessTerminationReason reason, 
 {
     StopWatching();
     answering_ = false;  // the next process starts anew
-    closePageShows_(true);
     if (endedFor) {
         // The program ended it, past a limit: the user's next address loads as usual.
         ShowNotice({*endedFor});

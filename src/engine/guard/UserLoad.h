@@ -1,20 +1,18 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
 #include "NoticePage.h"
 
-class UserGesture;
-
 // The user's own address, which always wins. Part of the engine module.
 //
-// - It closes what the page shows over the pane: its dialog, its requests for a
+// - What the page shows over the pane goes as it is asked of the engine (the
+//   view closes it, told through Asked): its dialog, its requests for a
 //   password (from the page or its frames), its file chooser, its option menu
-//   and its print dialog, and answers a leave-page prompt with "leave".
+//   and its print dialog; a leave-page prompt is answered with "leave".
 // - While it is on its way, the page's process is asked now and then whether it
 //   still answers. One that does not is ended, the pane says so and loads the
 //   address again, once, in a new process.
@@ -52,19 +50,22 @@ class UserGesture;
 //   once, as in a browser.
 class UserLoad {
 public:
-    // What the page shows over the pane goes; for a new page (true), nothing
-    // the user did before counts for it.
-    using ClosePageShows = std::function<void(bool newPage)>;
+    // What the view does once the engine has been asked for the user's
+    // address `uri`, from the view's own events and from this load's timers
+    // alike: what the page shows over the pane goes, the address is a
+    // navigation the user started (it may turn out to be a file to save), and
+    // the sign of loading shows.
+    using Asked = void (*)(WebKitWebView* view, const std::string& uri);
 
-    // For the pane's `view`. The user's address is a navigation the user
-    // started (`gesture`): it may turn out to be a file to save.
-    UserLoad(WebKitWebView* view, UserGesture& gesture, ClosePageShows closePageShows);
+    // For the pane's `view`.
+    UserLoad(WebKitWebView* view, Asked asked);
     ~UserLoad();
     UserLoad(const UserLoad&) = delete;
     UserLoad& operator=(const UserLoad&) = delete;
 
-    // Loads `uri` in the view's top-level frame for the user (see above).
-    void LoadForUser(const char* uri);
+    // Loads `uri` in the view's top-level frame for the user (see above),
+    // `byPress` of the user's own (UserInputNow in UserGesture.h).
+    void LoadForUser(const char* uri, bool byPress);
 
     // Shows the pane's own notice in place of a page (NoticePage.h), as the
     // page at `showsAs` (about:blank when null or empty); `then`, if not empty,
@@ -79,8 +80,9 @@ public:
     bool OnItsWay() const { return phase_ == Phase::Loading || phase_ == Phase::Replacing; }
     const std::string& Address() const { return address_; }
 
-    // The view's events, in the pane's order. OnLoadChanged says whether the
-    // page is now to have the keyboard (see above).
+    // The view's events, in the pane's order; at a commit, and at a process's
+    // end, what the page shows over the pane is the view's to close.
+    // OnLoadChanged says whether the page is now to have the keyboard (see above).
     bool OnLoadChanged(WebKitLoadEvent event);
     // The engine asks for a password (`request`): says whether its dialog is
     // to have the keyboard, as the page would have (see above). Only for the
@@ -132,8 +134,7 @@ private:
     static gboolean OnLoadAgain(gpointer data);
 
     WebKitWebView* view_;
-    UserGesture& gesture_;
-    ClosePageShows closePageShows_;
+    Asked asked_;
 
     Phase phase_ = Phase::Idle;
     std::string address_;   // the user's address, in the phases that say so

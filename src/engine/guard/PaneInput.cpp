@@ -1,0 +1,78 @@
+#include "PaneHandlers.h"
+
+#include "ClearSiteData.h"
+#include "PaneParts.h"
+
+namespace {
+
+// The user's own press in the pane, of a mouse button or a key: what a page
+// may do only after one. A press that closes the page's option menu opens no
+// other.
+void UserPress(Parts& parts)
+{
+    const bool menuOpen = parts.optionMenu.drawn;
+    parts.gesture.Press();
+    if (menuOpen) {
+        parts.gesture.Allows(UserGesture::Request::OptionMenu);  // spent on closing it
+        parts.optionMenu.Close();
+    }
+}
+
+// A button counts for the desktop first, then for the browser control.
+gboolean ButtonPress(GtkWidget* view, GdkEventButton* button)
+{
+    UserPress(PartsOf(view));
+    if (OnBackForwardButton(view, button))
+        return TRUE;
+    return EngineWidget()->button_press_event && EngineWidget()->button_press_event(view, button);
+}
+
+gboolean ButtonRelease(GtkWidget* view, GdkEventButton* button)
+{
+    OnReleaseBesideMenu(PartsOf(view).optionMenu);
+    return EngineWidget()->button_release_event && EngineWidget()->button_release_event(view, button);
+}
+
+// A key counts for the desktop first; the one that clears what sites stored
+// goes before the page, the browser control's others to what the page leaves:
+// the engine hands back the keys that neither the page nor it took, and the
+// page reports the history keys it left (PageFirst).
+gboolean KeyPress(GtkWidget* view, GdkEventKey* key)
+{
+    Parts& parts = PartsOf(view);
+    UserPress(parts);
+    if (OnClearSiteDataKey(WEBKIT_WEB_VIEW(view), key, parts.clearing))
+        return TRUE;
+    if (EngineWidget()->key_press_event && EngineWidget()->key_press_event(view, key)) {
+        parts.pageFirst.OnKey(key);
+        return TRUE;
+    }
+    return OnKeyPressAfterPage(view, key);
+}
+
+// The wheel goes to the page; the page reports a turn with Ctrl that it left.
+gboolean Scroll(GtkWidget* view, GdkEventScroll* scroll)
+{
+    if (!EngineWidget()->scroll_event || !EngineWidget()->scroll_event(view, scroll))
+        return FALSE;
+    PartsOf(view).pageFirst.OnScroll(scroll);
+    return TRUE;
+}
+
+void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
+{
+    PartsOf(view).focus.OnHierarchyChanged();
+    if (EngineWidget()->hierarchy_changed)
+        EngineWidget()->hierarchy_changed(view, previous);
+}
+
+} // namespace
+
+void InstallInputHandlers(GtkWidgetClass* widget)
+{
+    widget->button_press_event = ButtonPress;
+    widget->button_release_event = ButtonRelease;
+    widget->key_press_event = KeyPress;
+    widget->scroll_event = Scroll;
+    widget->hierarchy_changed = HierarchyChanged;
+}
