@@ -1822,8 +1822,15 @@ TEST_F(PaneTest, FilesTheUserAsksForAreSaved)
     // With no press of the user's: twenty files a page asks for as it comes,
     // each refused, which the bar says.
     const int done = Site().Count("/done/locations");
+    const std::size_t before = Site().Requests().size();
     Enter(site + "/hostile/locations");
-    ASSERT_TRUE(Site().WaitFor("/done/locations", done + 1));
+    ASSERT_TRUE(Site().WaitFor("/done/locations", done + 1)) << [&] {
+        std::string asked = "asked since: ";
+        const auto requests = Site().Requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            asked += requests[i].target + " ";
+        return asked + "; shown: " + (webkit_web_view_get_uri(View()) ? webkit_web_view_get_uri(View()) : "nothing");
+    }();
     RunLoopFor(500ms);
     EXPECT_EQ(DownloadedFiles(), saved);
     EXPECT_EQ(Browser().Opened().size(), opened + 1);
@@ -1964,6 +1971,17 @@ TEST_F(PaneTest, MemoryAPageTakesIsGivenBack)
     RecordProperty("pss_before_mib", static_cast<int>(before));
     RecordProperty("pss_heavy_mib", static_cast<int>(during));
     RecordProperty("pss_after_mib", static_cast<int>(after));
+
+    // The address typed that leaves a heavy page for a new process is still
+    // the user's own: the file it answers with is saved.
+    std::filesystem::remove_all(Browser().DownloadFolder());
+    ASSERT_TRUE(heavy(heavyPage));
+    Enter(site + "/download?after-heavy");
+    EXPECT_TRUE(RunLoopUntil([&] {
+        GtkWidget* bar = DownloadBar();
+        return bar && Text(bar).find(Messages::Downloaded("report.html").OneLine()) != std::string::npos;
+    })) << (DownloadBar() ? Text(DownloadBar()) : "no bar");
+    EXPECT_EQ(DownloadedFiles(), std::set<std::string>{"report.html"});
 
     struct Ending {
         bool ended = false;
