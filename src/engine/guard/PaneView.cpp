@@ -75,11 +75,13 @@ void Notify(GObject* view, GParamSpec* property)
         G_OBJECT_CLASS(Engine())->notify(view, property);
 }
 
-// The address a navigation goes to; null for a decision of another kind.
-const char* NavigationTo(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+// The address a navigation goes to; empty for a decision of another kind. A
+// copy: the engine's own is made anew, and the last one freed, each time it
+// is asked for.
+std::string NavigationTo(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-        return nullptr;
+        return {};
     return webkit_uri_request_get_uri(webkit_navigation_action_get_request(
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision))));
 }
@@ -91,8 +93,8 @@ const char* NavigationTo(WebKitPolicyDecision* decision, WebKitPolicyDecisionTyp
 gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
     Parts& parts = PartsOf(view);
-    const char* to = NavigationTo(decision, type);
-    if (to && parts.sandbox.NewProcessFor(to) && !parts.sandbox.Starts()) {
+    const std::string to = NavigationTo(decision, type);
+    if (!to.empty() && parts.sandbox.NewProcessFor(to.c_str()) && !parts.sandbox.Starts()) {
         webkit_policy_decision_ignore(decision);
         Refused(parts, false);
         return TRUE;
@@ -105,7 +107,7 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
     if (outcome.refusedFile)
         parts.downloads.SayRefused(webkit_uri_response_get_uri(outcome.refusedFile), outcome.refusedFile);
     if (outcome.useAfterCookies) {
-        WhenCookiesCapped(to, [decision = WEBKIT_POLICY_DECISION(g_object_ref(decision))] {
+        WhenCookiesCapped(to.c_str(), [decision = WEBKIT_POLICY_DECISION(g_object_ref(decision))] {
             webkit_policy_decision_use(decision);
             g_object_unref(decision);
         });
