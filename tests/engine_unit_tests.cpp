@@ -576,23 +576,34 @@ TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
     };
     const Step pressAndPrint = [&](UserGesture& gesture) {
         press(gesture);
-        gesture.Printing({"top"});
+        gesture.Asking(Request::Print, {"top"});
         gesture.Allows(Request::Print);
     };
     const Step pressUnreported = [](UserGesture& gesture) { gesture.Press(); };
+    const Step pressAndNavigate = [&](UserGesture& gesture) {
+        press(gesture);
+        gesture.Allows(Request::Desktop);
+    };
     const struct {
         const char* what;
         Step did;
         double secondsAfter;
         Request request;
         bool first, again;
-        Frames asking = {"top"};  // for printing: the frames that ask, each time
+        Frames asking = {"top"};  // for printing and a script's window: the frames that ask, each time
     } cases[] = {
         {"a new window, at once", press, 0, Request::Desktop, true, false},
         {"a new window, an hour after", press, 3600, Request::Desktop, true, false},
         {"a new window, with no press", nothing, 0, Request::Desktop, false, false},
         {"a new window, after an answer alone", answer, 0, Request::Desktop, false, false},
         {"a new window, after a new page", pressThenNewPage, 0, Request::Desktop, false, false},
+        {"a script's window, by the page", press, 3600, Request::NewWindow, true, false},
+        {"a script's window, by a frame of the page's origin", press, 0, Request::NewWindow, true, false, {"child", "top"}},
+        {"a script's window, by another origin's frame", press, 0, Request::NewWindow, false, false, {"other"}},
+        {"a script's window, from a press in another origin's frame, by it", pressIn({"other"}), 0, Request::NewWindow,
+         true, false, {"other"}},
+        {"a script's window, with no word of who asks", press, 0, Request::NewWindow, false, false, {}},
+        {"a script's window, after the press's navigation", pressAndNavigate, 0, Request::NewWindow, false, false},
         {"printing, within its lifetime", press, 9.9, Request::Print, true, false},
         {"printing, past it", press, 10, Request::Print, false, false},
         {"printing, after an answer alone", answer, 0, Request::Print, false, false},
@@ -619,8 +630,8 @@ TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
         SCOPED_TRACE(c.what);
         UserGesture gesture = GestureAfter(c.did, c.secondsAfter);
         const auto allows = [&] {
-            if (c.request == Request::Print)
-                gesture.Printing(c.asking);
+            if (c.request == Request::Print || c.request == Request::NewWindow)
+                gesture.Asking(c.request, c.asking);
             return gesture.Allows(c.request);
         };
         EXPECT_EQ(allows(), c.first);

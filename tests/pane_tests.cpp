@@ -317,23 +317,51 @@ std::string Text(GtkWidget* widget)
     return text;
 }
 
-// A press on a page gives a frame of another origin in it that asks again and
-// again nothing: no new window, no file (the engine says the frame's requests
-// are not the user's; its print requests, UserGesture.h decides by frame).
-TEST_F(PaneTest, APressOnAPageGivesAFrameOfAnotherOriginNothing)
+// A press on a page gives a frame of another origin in it nothing: no new
+// window, no file, whether the frame asks again and again or as the page's
+// message comes on the press (which the engine hands on as the user's). A
+// press on the frame's own button opens the frame's window, once.
+TEST_F(PaneTest, APressCountsForTheFrameItLandedInNotForAnotherOrigin)
 {
-    g_autofree gchar* frame = g_uri_escape_string(("http://localhost:" + std::to_string(TEST_PORT) + "/hostile/desktop-loop").c_str(),
-                                                  nullptr, TRUE);
-    Enter(site + "/button-frame?to=" + frame);
+    const struct {
+        const char* frame;
+        const char* page;  // the page's own part of its address
+    } cases[] = {
+        {"desktop-loop", ""},
+        {"on-message", "&post"},
+    };
+    for (const auto& framed : cases) {
+        SCOPED_TRACE(framed.frame);
+        g_autofree gchar* frame = g_uri_escape_string(
+            ("http://localhost:" + std::to_string(TEST_PORT) + "/hostile/" + framed.frame).c_str(), nullptr, TRUE);
+        Enter(site + "/button-frame?to=" + frame + framed.page);
+        const std::string ready = std::string("/ready/") + framed.frame, called = std::string("/called/") + framed.frame;
+        const int readies = Site().Count(ready);
+        ASSERT_TRUE(Site().WaitFor(ready, readies + 1));
+        ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Framed" && !webkit_web_view_is_loading(View()); }));
+        const int before = Site().Count(called);
+        const auto opened = Browser().Opened().size();
+        const auto saved = DownloadedFiles();
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);  // the page's own button
+        ASSERT_TRUE(Site().WaitFor(called, before + (framed.page[0] ? 1 : 6)));
+        RunLoopFor(500ms);
+        EXPECT_EQ(Browser().Opened().size(), opened) << "no new window";
+        EXPECT_EQ(DownloadedFiles(), saved) << "no file";
+    }
+
+    const std::string other = "http://localhost:" + std::to_string(TEST_PORT);
+    g_autofree gchar* popups = g_uri_escape_string((other + "/hostile/popups").c_str(), nullptr, TRUE);
+    Enter(site + "/button-frame?to=" + popups);
+    ASSERT_TRUE(Site().WaitFor("/ready/popups", Site().Count("/ready/popups") + 1));
     ASSERT_TRUE(RunLoopUntil([&] { return Title() == "Framed" && !webkit_web_view_is_loading(View()); }));
-    const int before = Site().Count("/called/desktop-loop");
-    ASSERT_TRUE(Site().WaitFor("/called/desktop-loop", before + 1));  // the frame is asking
     const auto opened = Browser().Opened().size();
-    const auto saved = DownloadedFiles();
-    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);  // the page's own button
-    ASSERT_TRUE(Site().WaitFor("/called/desktop-loop", before + 6));
-    EXPECT_EQ(Browser().Opened().size(), opened) << "no new window";
-    EXPECT_EQ(DownloadedFiles(), saved) << "no file";
+    const int done = Site().Count("/done/popups");
+    Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 275);  // the frame's click target, below the page's
+    ASSERT_TRUE(Site().WaitFor("/done/popups", done + 1));
+    EXPECT_TRUE(Browser().WaitForCount(opened + 1));
+    RunLoopFor(300ms);
+    EXPECT_EQ(Browser().Opened().size(), opened + 1) << "one window for one press";
+    EXPECT_EQ(Browser().Opened().back(), other + "/opened?popup=0");
 }
 
 // A page's address that the desktop's browser cannot be started for (one of

@@ -18,7 +18,8 @@ A few paths behave differently, for the tests of the web pane:
   /frame?to=X          a page that shows X in a frame
   /button-frame?to=X   a page whose click target (a button filling its
                        top-left corner, 300 by 150) does nothing, with X in a
-                       frame below it (its top-left corner at 0, 200)
+                       frame below it (its top-left corner at 0, 200); with
+                       &post, the button posts the frame a message
   /download            answers with Content-Disposition: attachment (report.html),
                        after N milliseconds with ?ms=N
   /disposition?value=V answers with Content-Disposition: V
@@ -203,6 +204,9 @@ HOSTILE = {
     "mail-unasked": ("", 'onload = () => { location.href = "mailto:unasked@example.com"; setTimeout(done, 500); };'),
     "print": ("", 'const ask = () => { print(); fetch("/called/print"); }; onload = () => { ask(); setInterval(ask, 200); };'),
     # A new window and a file to save, asked for again and again.
+    # What a frame asks for as its host page's message comes, on the user's click there.
+    "on-message": ("", 'onmessage = () => { window.open("/opened?on-message"); location.href = "/download?on-message";'
+                       ' fetch("/called/on-message"); };'),
     "desktop-loop": ("", 'const ask = () => { window.open("/opened?frame-loop"); location.href = "/download?frame-loop";'
                          ' fetch("/called/desktop-loop"); }; onload = () => setInterval(ask, 200);'),
     # The same, by every way around the pane's print() that a page might try.
@@ -509,7 +513,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/frame":
             body = f'<!doctype html><title>Frame</title><iframe src="{html.escape(target)}"></iframe>'
         elif url.path == "/button-frame":
-            body = ('<!doctype html><title>Framed</title><body style="margin: 0"><button id="click"'
+            post = ' onclick="frames[0].postMessage(\'go\', \'*\')"' if "post" in urllib.parse.parse_qs(url.query, keep_blank_values=True) else ""
+            body = ('<!doctype html><title>Framed</title><body style="margin: 0"><button id="click"' + post +
                     ' style="position: absolute; width: 300px; height: 150px">nothing</button><iframe src="' + html.escape(target) +
                     '" style="position: absolute; top: 200px; width: 320px; height: 170px; border: 0"></iframe>')
         elif url.path == "/cookie-chain" and status == 200:

@@ -185,8 +185,8 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
 GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, UserGesture& gesture)
 {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if ((webkit_navigation_action_is_user_gesture(action) && gesture.Allows(UserGesture::Request::Desktop)) ||
-        gesture.TakePointedAt(uri))
+    if (gesture.TakePointedAt(uri) ||
+        (webkit_navigation_action_is_user_gesture(action) && gesture.Allows(UserGesture::Request::NewWindow)))
         OpenOnDesktop(view, uri);
     return nullptr;  // no window of the program's own
 }

@@ -10,7 +10,8 @@
 //
 // The desktop's browser gets an address from the pane only for a user's press
 // of a mouse button or a key in the pane, and once per press: a new window the
-// page asks for with that press. A file to save is saved by the program
+// page asks for with that press (one its script opens, only from the frame the
+// press landed in or one of that frame's origin, UserGesture.h). A file to save is saved by the program
 // (Downloads.h) when it answers a navigation started with such a press, however
 // slow its server, or a file the page made with it (a blob: or data: link); an
 // address the user loads counts as such a press too. A file that answers

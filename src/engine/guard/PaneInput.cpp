@@ -1,6 +1,9 @@
 #include "PaneHandlers.h"
 
+#include <utility>
+
 #include "ClearSiteData.h"
+#include "FramesMessage.h"
 #include "PaneParts.h"
 
 namespace {
@@ -66,13 +69,37 @@ void HierarchyChanged(GtkWidget* view, GtkWidget* previous)
         EngineWidget()->hierarchy_changed(view, previous);
 }
 
+// The page's process says where the user's press landed, and which frame asks
+// to print or opens a window with script (FramesMessage.h).
+gboolean UserMessageReceived(WebKitWebView* view, WebKitUserMessage* message)
+{
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING_ARRAY))
+        return Engine()->user_message_received && Engine()->user_message_received(view, message);
+    UserGesture::Frames frames;
+    g_autofree const gchar** ids = g_variant_get_strv(parameters, nullptr);
+    for (const gchar** id = ids; *id; ++id)
+        frames.emplace_back(*id);
+    if (g_str_equal(name, FramesMessage::Pressed))
+        PartsOf(view).gesture.LandedIn(std::move(frames));
+    else if (g_str_equal(name, FramesMessage::Printing))
+        PartsOf(view).gesture.Asking(UserGesture::Request::Print, std::move(frames));
+    else if (g_str_equal(name, FramesMessage::Opening))
+        PartsOf(view).gesture.Asking(UserGesture::Request::NewWindow, std::move(frames));
+    else
+        return Engine()->user_message_received && Engine()->user_message_received(view, message);
+    return TRUE;
+}
+
 } // namespace
 
-void InstallInputHandlers(GtkWidgetClass* widget)
+void InstallInputHandlers(GtkWidgetClass* widget, WebKitWebViewClass* view)
 {
     widget->button_press_event = ButtonPress;
     widget->button_release_event = ButtonRelease;
     widget->key_press_event = KeyPress;
     widget->scroll_event = Scroll;
     widget->hierarchy_changed = HierarchyChanged;
+    view->user_message_received = UserMessageReceived;
 }

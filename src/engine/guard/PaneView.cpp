@@ -116,9 +116,16 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
            (Engine()->decide_policy && Engine()->decide_policy(view, decision, type));
 }
 
+// A new window: one the page's script opens reports its frame right before
+// it asks (FramesMessage.h), but its word may be handed on after the request:
+// it is waited for, a moment at most. What the user pointed at in the context
+// menu opens no script's window.
 GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction* action)
 {
-    return OnCreate(view, action, PartsOf(view).gesture);
+    UserGesture& gesture = PartsOf(view).gesture;
+    if (!gesture.PointsAt(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))
+        gesture.AwaitReport(UserGesture::Request::NewWindow);
+    return OnCreate(view, action, gesture);
 }
 
 gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
@@ -225,8 +232,8 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
     object->constructed = Constructed;
     object->finalize = Finalize;
     object->notify = Notify;
-    InstallInputHandlers(GTK_WIDGET_CLASS(type));
     WebKitWebViewClass* view = WEBKIT_WEB_VIEW_CLASS(type);
+    InstallInputHandlers(GTK_WIDGET_CLASS(type), view);
     InstallShowHandlers(view);
     view->decide_policy = DecidePolicy;
     view->create = Create;

@@ -21,6 +21,21 @@ bool Counts(const UserGesture::Frames& landed, const UserGesture::Frames& asking
     return !landed.empty() && !asking.empty() && (has(landed, asking.front()) || has(asking, landed.front()));
 }
 
+// Which of a press's three shares (UserGesture::spent_) `request` spends: a
+// script's new window is one of the desktop's.
+int ShareOf(UserGesture::Request request)
+{
+    switch (request) {
+    case UserGesture::Request::Desktop:
+    case UserGesture::Request::NewWindow:
+        return 0;
+    case UserGesture::Request::Print:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 } // namespace
 
 void UserGesture::Press()
@@ -43,6 +58,7 @@ void UserGesture::NewPage()
     pressedAt_ = 0;
     landedIn_.clear();
     printing_.clear();
+    opening_.clear();
     touched_ = false;
     dialogs_ = 0;
     started_.clear();
@@ -67,14 +83,30 @@ bool UserGesture::Allows(Request request)
     case Request::OptionMenu:
         lifetime = MenuAfterPressUs;
         break;
+    case Request::NewWindow:
+        where = Counts(landedIn_, std::exchange(opening_, {}));
+        break;
     case Request::Desktop:
         break;
     }
-    static_assert(static_cast<int>(Request::Desktop) == 0 && static_cast<int>(Request::OptionMenu) == 2);
-    bool& spent = spent_[static_cast<int>(request)];
+    bool& spent = spent_[ShareOf(request)];
     const bool allowed = pressedAt_ && !spent && clock_() - pressedAt_ < lifetime && where;
     spent = true;
     return allowed;
+}
+
+void UserGesture::AwaitReport(Request request)
+{
+    const Frames& reported = AskingFor(request);
+    bool late = false;
+    const guint timer = g_timeout_add(ReportWaitMs, [](gpointer late) {
+        *static_cast<bool*>(late) = true;
+        return G_SOURCE_REMOVE;
+    }, &late);
+    while (reported.empty() && !late)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(timer);
 }
 
 void UserGesture::Started(const std::string& uri)
@@ -97,6 +129,11 @@ void UserGesture::PointedAt(std::initializer_list<const char*> uris)
         if (uri && *uri)
             pointedAt_.emplace_back(uri);
     pointedAtUntil_ = clock_() + ChosenFromMenuUs;
+}
+
+bool UserGesture::PointsAt(const char* uri) const
+{
+    return uri && clock_() < pointedAtUntil_ && std::find(pointedAt_.begin(), pointedAt_.end(), uri) != pointedAt_.end();
 }
 
 bool UserGesture::TakePointedAt(const char* uri)

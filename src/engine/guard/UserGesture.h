@@ -19,7 +19,10 @@
 //
 //   request                          allowed by                          for how long
 //   a new window (the desktop's      a press, once, that the engine      until the next press
-//   browser)                         says began it
+//   browser)                         says began it; one a page's script
+//                                    opens, from the frame it landed in
+//                                    or one of the same origin above or
+//                                    below it
 //   a navigation whose answer may    the same press (one of the two)     the answer: see below
 //   reach the desktop
 //   a file to save, another          the answer to a navigation the      while it is on its way
@@ -33,11 +36,15 @@
 //   a dialog past the third          each press or answer lets three     until the next page
 //   a question before leaving        any press on the page               until the next page
 //
-// Which frame a press landed in, and which frame asks to print, the page's
-// process reports (FramesMessage.h): a press on a page gives a frame of
-// another origin in it nothing, and a press in a frame gives the page nothing
-// of another origin than the frame's, as the web platform's user activation
-// goes. A print request of a frame that no report names is refused.
+// Which frame a press landed in, and which frame asks to print or opens a
+// window with script, the page's process reports (FramesMessage.h): a press
+// on a page gives a frame of another origin in it nothing, and a press in a
+// frame gives the page nothing of another origin than the frame's, as the web
+// platform's user activation goes. A print request, or a script's new window,
+// that no report names is refused. (The engine hands a press on to a frame of
+// another origin with the page's postMessage, and says nothing of which frame
+// a navigation comes from: a link's new window and a file that such a frame
+// asks for with a press it was handed are the engine's word.)
 //
 // A navigation the user started stays started however slow its server, until
 // its answer comes (a page, or a file to save), its top-level load fails, the
@@ -65,6 +72,13 @@ inline constexpr gint64 MenuAfterPressUs = 2 * G_USEC_PER_SEC;
 // answers late, and a step back much later was not asked for.
 inline constexpr gint64 LeftAloneAfterPressUs = 2 * G_USEC_PER_SEC;
 
+// How long a print request, or a script's new window, waits for the page's
+// process to say which frame asks (FramesMessage.h): its report is sent
+// before the request, but handed on after it for a frame that the page's
+// script has just made, and now and then for others; it comes within a tenth
+// of a millisecond (measured in the window tests' print cases).
+inline constexpr guint ReportWaitMs = 1000;
+
 // The page's dialogs each press or answer lets it show.
 inline constexpr int DialogsPerPress = 3;
 
@@ -78,6 +92,7 @@ public:
     // open a menu once).
     enum class Request {
         Desktop,     // a new window, or a navigation whose answer may reach the desktop
+        NewWindow,   // a new window a page's script opens: Desktop's, from the frame reported
         Print,       // the page's print dialog
         OptionMenu,  // the page's option menu
         Dialog,      // one more of the page's dialogs
@@ -98,9 +113,12 @@ public:
 
     // The user's last press landed in the first of `frames`.
     void LandedIn(Frames frames) { landedIn_ = std::move(frames); }
-    // The first of `frames` asks to print next.
-    void Printing(Frames frames) { printing_ = std::move(frames); }
-    bool PrintingReported() const { return !printing_.empty(); }
+    // The first of `frames` asks for `request` next (Print, or NewWindow).
+    void Asking(Request request, Frames frames) { AskingFor(request) = std::move(frames); }
+    // Runs the main loop until the page's process has said which frame asks
+    // for `request`, ReportWaitMs at most: the engine's print dialog and a new
+    // page run one within the engine's signal too.
+    void AwaitReport(Request request);
 
     // Whether the user's gesture allows `request` now; what it allows is spent.
     bool Allows(Request request);
@@ -117,6 +135,8 @@ public:
     // The user right-clicked what has these addresses (null ones left out):
     // each may reach the desktop once, in place of those before.
     void PointedAt(std::initializer_list<const char*> uris);
+    // Whether the user pointed at `uri`, and may still choose it.
+    bool PointsAt(const char* uri) const;
     // Spends what the user pointed at, if it is `uri`, and says so.
     bool TakePointedAt(const char* uri);
 
@@ -130,12 +150,15 @@ public:
     bool TakeDownload(const char* uri);
 
 private:
+    Frames& AskingFor(Request request) { return request == Request::Print ? printing_ : opening_; }
+
     Clock clock_;
     gint64 pressedAt_ = 0;           // the last press, 0 before any on this page
     bool spent_[3] = {};             // for Desktop, Print and OptionMenu, since that press
     bool touched_ = false;           // a press on this page
     Frames landedIn_;                // where the last press landed, once reported
     Frames printing_;                // what asks to print, until it has
+    Frames opening_;                 // what opens a window with script, until it has
     int dialogs_ = 0;                // shown since the last press or answer, or the page
     std::string started_;            // the navigation the user started, until spent
     std::string fileAnswer_;         // a file answer of the user's, until the engine downloads it

@@ -11,4 +11,7 @@ inline constexpr char Pressed[] = "korvane-pressed";
 // The frame asks to print, right before the engine's print request.
 inline constexpr char Printing[] = "korvane-printing";
 
+// The frame's script opens a window, right before the engine's new page.
+inline constexpr char Opening[] = "korvane-opening";
+
 } // namespace FramesMessage

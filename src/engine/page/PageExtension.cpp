@@ -1,15 +1,16 @@
 // What runs in each page's process, as the engine's web extension: it tells
 // the pane's view which frame each of the user's presses lands in, and which
-// frame asks to print, so that a gesture counts only where it landed
-// (UserGesture.h). Part of the engine module, built apart: the engine loads
+// frame asks to print or opens a window with script, so that a gesture counts
+// only where it landed (UserGesture.h). Part of the engine module, built apart: the engine loads
 // it into every web process it starts for the pane, inside the sandbox.
 //
 // A frame is named by the engine's id for it, with the ids of its ancestors
 // that are of the same origin (FramesMessage.h). The reports are made in a
 // script world of the extension's own, which no page's script can see or
-// reach; the page's print() is replaced, in every frame's window as it is
-// made and before any script of the page runs, by one that reports first and
-// then prints as the engine would, and that no page can take away.
+// reach; the page's print() and open() are replaced, in every frame's window
+// as it is made and before any script of the page runs, by ones that report
+// first and then do as the engine's would, and that no page can take away (a
+// page may put its own open() over it, which can only call this one).
 #include <webkit2/webkit-web-extension.h>
 
 #include "FramesMessage.h"
@@ -69,29 +70,51 @@ void OnPressed(JSCValue* chain, PageOf* of)
     Report(*of, FramesMessage::Pressed, chain);
 }
 
-// The page's print(), for one frame: reports the frame, then prints as the
-// engine's own would (the engine's original, held here).
-struct Printer {
+// The page's print() or open(), for one frame: reports the frame, then does
+// as the engine's own would (the engine's original, held here).
+struct Wrapped {
     PageOf of;
     WebKitFrame* frame;
-    JSCValue* print;
+    JSCValue* original;
+    const char* report;  // FramesMessage's name
 };
 
-void OnPrint(Printer* printer)
+void ReportFrame(const Wrapped& wrapped)
 {
-    JSCContext* own = webkit_frame_get_js_context_for_script_world(printer->frame, ownWorld);
+    JSCContext* own = webkit_frame_get_js_context_for_script_world(wrapped.frame, ownWorld);
     g_autoptr(JSCValue) chain = jsc_context_evaluate(own, "korvaneFrames()", -1);
-    Report(printer->of, FramesMessage::Printing, chain);
+    Report(wrapped.of, wrapped.report, chain);
     g_object_unref(own);
-    g_autoptr(JSCValue) done = jsc_value_function_call(printer->print, G_TYPE_NONE);
 }
 
-void ForgetPrinter(gpointer data)
+void OnPrint(Wrapped* print)
 {
-    auto* printer = static_cast<Printer*>(data);
-    g_object_unref(printer->frame);
-    g_object_unref(printer->print);
-    delete printer;
+    ReportFrame(*print);
+    g_autoptr(JSCValue) done = jsc_value_function_call(print->original, G_TYPE_NONE);
+}
+
+JSCValue* OnOpen(GPtrArray* arguments, Wrapped* open)
+{
+    ReportFrame(*open);
+    return jsc_value_function_callv(open->original, arguments->len, reinterpret_cast<JSCValue**>(arguments->pdata));
+}
+
+void ForgetWrapped(gpointer data)
+{
+    auto* wrapped = static_cast<Wrapped*>(data);
+    g_object_unref(wrapped->frame);
+    g_object_unref(wrapped->original);
+    delete wrapped;
+}
+
+// The engine's function `name` of `window`, held, or null where it has none.
+JSCValue* Original(JSCValue* window, const char* name)
+{
+    JSCValue* original = jsc_value_object_get_property(window, name);
+    if (jsc_value_is_function(original))
+        return original;
+    g_object_unref(original);
+    return nullptr;
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, WebKitWebExtension* extension)
@@ -113,16 +136,22 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
     g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
-    JSCValue* print = jsc_value_object_get_property(window, "print");
-    if (!jsc_value_is_function(print)) {
-        g_object_unref(print);
-        return;
+    if (JSCValue* print = Original(window, "print")) {
+        auto* wrapped = new Wrapped{of, WEBKIT_FRAME(g_object_ref(frame)), print, FramesMessage::Printing};
+        g_autoptr(JSCValue) reporting = jsc_value_new_function(context, "print", G_CALLBACK(OnPrint), wrapped,
+                                                               ForgetWrapped, G_TYPE_NONE, 0);
+        // Neither writable nor configurable: no page's script can put the engine's back.
+        jsc_value_object_define_property_data(window, "print", JSC_VALUE_PROPERTY_ENUMERABLE, reporting);
     }
-    auto* printer = new Printer{of, WEBKIT_FRAME(g_object_ref(frame)), print};
-    g_autoptr(JSCValue) wrapped = jsc_value_new_function(context, "print", G_CALLBACK(OnPrint), printer, ForgetPrinter,
-                                                         G_TYPE_NONE, 0);
-    // Neither writable nor configurable: no page's script can put the engine's back.
-    jsc_value_object_define_property_data(window, "print", JSC_VALUE_PROPERTY_ENUMERABLE, wrapped);
+    if (JSCValue* open = Original(window, "open")) {
+        auto* wrapped = new Wrapped{of, WEBKIT_FRAME(g_object_ref(frame)), open, FramesMessage::Opening};
+        g_autoptr(JSCValue) reporting = jsc_value_new_function_variadic(context, "open", G_CALLBACK(OnOpen), wrapped,
+                                                                        ForgetWrapped, JSC_TYPE_VALUE);
+        // Not configurable: no page's script can put the engine's back. A
+        // page's own open() may take its place, and can only call this one.
+        jsc_value_object_define_property_data(
+            window, "open", JSCValuePropertyFlags(JSC_VALUE_PROPERTY_ENUMERABLE | JSC_VALUE_PROPERTY_WRITABLE), reporting);
+    }
 }
 
 } // namespace
