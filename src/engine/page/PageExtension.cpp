@@ -9,8 +9,8 @@
 // script world of the extension's own, which no page's script can see or
 // reach; the page's print() and open() are replaced, in every frame's window
 // as it is made and before any script of the page runs, by ones that report
-// first and then do as the engine's would, and that no page can take away (a
-// page may put its own open() over it, which can only call this one).
+// first and then do as the engine's would, and that no page can take away
+// (WrapScript).
 #include <webkit2/webkit-web-extension.h>
 
 #include "FramesMessage.h"
@@ -70,51 +70,45 @@ void OnPressed(JSCValue* chain, PageOf* of)
     Report(*of, FramesMessage::Pressed, chain);
 }
 
-// The page's print() or open(), for one frame: reports the frame, then does
-// as the engine's own would (the engine's original, held here).
-struct Wrapped {
+// In each frame's window, the page's own world, as the window is made and
+// before any script of the page's: its print() and open() replaced by ones
+// that call `report` first, then the engine's (which only their closures
+// hold: the page's script cannot reach it, nor anything it may replace
+// later, as Function.prototype.apply). Neither can be deleted nor redefined;
+// print() cannot be written over either, while a page may put its own open()
+// over this one (strict code that does so would throw otherwise), which can
+// only call it.
+constexpr char WrapScript[] = R"((report => {
+  const self = globalThis, apply = Reflect.apply, define = Object.defineProperty;
+  for (const [name, writable] of [["print", false], ["open", true]]) {
+    const engine = self[name];
+    if (typeof engine !== "function")
+      continue;
+    define(self, name, {value: {[name](...args) { report(name); return apply(engine, self, args); }}[name],
+                        enumerable: true, writable, configurable: false});
+  }
+}))";
+
+// The frame whose print() or open() is called.
+struct FrameOf {
     PageOf of;
     WebKitFrame* frame;
-    JSCValue* original;
-    const char* report;  // FramesMessage's name
 };
 
-void ReportFrame(const Wrapped& wrapped)
+// Reports the frame that asks for `what` ("print" or "open") to the view.
+void OnRequest(const char* what, FrameOf* asking)
 {
-    JSCContext* own = webkit_frame_get_js_context_for_script_world(wrapped.frame, ownWorld);
+    JSCContext* own = webkit_frame_get_js_context_for_script_world(asking->frame, ownWorld);
     g_autoptr(JSCValue) chain = jsc_context_evaluate(own, "korvaneFrames()", -1);
-    Report(wrapped.of, wrapped.report, chain);
+    Report(asking->of, g_str_equal(what, "print") ? FramesMessage::Printing : FramesMessage::Opening, chain);
     g_object_unref(own);
 }
 
-void OnPrint(Wrapped* print)
+void ForgetFrame(gpointer data)
 {
-    ReportFrame(*print);
-    g_autoptr(JSCValue) done = jsc_value_function_call(print->original, G_TYPE_NONE);
-}
-
-JSCValue* OnOpen(GPtrArray* arguments, Wrapped* open)
-{
-    ReportFrame(*open);
-    return jsc_value_function_callv(open->original, arguments->len, reinterpret_cast<JSCValue**>(arguments->pdata));
-}
-
-void ForgetWrapped(gpointer data)
-{
-    auto* wrapped = static_cast<Wrapped*>(data);
-    g_object_unref(wrapped->frame);
-    g_object_unref(wrapped->original);
-    delete wrapped;
-}
-
-// The engine's function `name` of `window`, held, or null where it has none.
-JSCValue* Original(JSCValue* window, const char* name)
-{
-    JSCValue* original = jsc_value_object_get_property(window, name);
-    if (jsc_value_is_function(original))
-        return original;
-    g_object_unref(original);
-    return nullptr;
+    auto* asking = static_cast<FrameOf*>(data);
+    g_object_unref(asking->frame);
+    delete asking;
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, WebKitWebExtension* extension)
@@ -134,24 +128,14 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     jsc_value_object_define_property_data(ownGlobal, "korvaneReport", JSC_VALUE_PROPERTY_CONFIGURABLE, report);
     g_autoptr(JSCValue) ran = jsc_context_evaluate(own, FrameScript, -1);
 
+    // Nothing of the page's world is held here: the report goes with the
+    // window that its closures are in.
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
-    g_autoptr(JSCValue) window = jsc_context_get_global_object(context);
-    if (JSCValue* print = Original(window, "print")) {
-        auto* wrapped = new Wrapped{of, WEBKIT_FRAME(g_object_ref(frame)), print, FramesMessage::Printing};
-        g_autoptr(JSCValue) reporting = jsc_value_new_function(context, "print", G_CALLBACK(OnPrint), wrapped,
-                                                               ForgetWrapped, G_TYPE_NONE, 0);
-        // Neither writable nor configurable: no page's script can put the engine's back.
-        jsc_value_object_define_property_data(window, "print", JSC_VALUE_PROPERTY_ENUMERABLE, reporting);
-    }
-    if (JSCValue* open = Original(window, "open")) {
-        auto* wrapped = new Wrapped{of, WEBKIT_FRAME(g_object_ref(frame)), open, FramesMessage::Opening};
-        g_autoptr(JSCValue) reporting = jsc_value_new_function_variadic(context, "open", G_CALLBACK(OnOpen), wrapped,
-                                                                        ForgetWrapped, JSC_TYPE_VALUE);
-        // Not configurable: no page's script can put the engine's back. A
-        // page's own open() may take its place, and can only call this one.
-        jsc_value_object_define_property_data(
-            window, "open", JSCValuePropertyFlags(JSC_VALUE_PROPERTY_ENUMERABLE | JSC_VALUE_PROPERTY_WRITABLE), reporting);
-    }
+    g_autoptr(JSCValue) request = jsc_value_new_function(context, "report", G_CALLBACK(OnRequest),
+                                                         new FrameOf{of, WEBKIT_FRAME(g_object_ref(frame))}, ForgetFrame,
+                                                         G_TYPE_NONE, 1, G_TYPE_STRING);
+    g_autoptr(JSCValue) wrap = jsc_context_evaluate(context, WrapScript, -1);
+    g_autoptr(JSCValue) done = jsc_value_function_call(wrap, JSC_TYPE_VALUE, request, G_TYPE_NONE);
 }
 
 } // namespace
