@@ -8,7 +8,10 @@ local site on 127.0.0.1.
 
     bench.py KORVANE KORVANE_TRACED FLOOR FLOOR_GTKMM ENGINE FLOOR_MODULE MODULE MAPWATCH RESULTS.md [ROUNDS]
 
-KORVANE_TRACED is Korvane built with its start's steps marked. Writes the
+KORVANE_TRACED is Korvane built with its start's steps marked. With
+ENGINESETTINGS naming enginesettings.c's build, each round also starts the
+sandboxed bare engine with the program's engine settings one at a time, all
+four, and none, for what each costs the first page. Writes the
 table, the steps' timeline and the targets to RESULTS.md, and beside it
 results.svg (the table as a chart), steps.svg (the steps' timeline) and
 timeline.svg (one start each of Korvane, the bare engine and surf, traced with
@@ -36,6 +39,13 @@ TITLES = {"korvane": "korvane", "floor": "floor", "floor-gtkmm": "floor (gtkmm)"
 NAMES = tuple(TITLES)
 # What each program's environment adds to the benchmark's own.
 ENVIRONMENT = {"engine": {"SANDBOX": "1"}}
+# The bare engine with the program's engine settings (enginesettings.c, its
+# sandbox always on, in the bare engine's window): none, each alone, all four.
+ENGINESETTINGS = os.environ.get("ENGINESETTINGS")
+SETTINGS = {"none": "", "cache": "cache", "memory": "memory", "cookies": "cookies", "swap": "swap",
+            "all four": "cache,memory,cookies,swap"}
+for _label, _names in SETTINGS.items():
+    ENVIRONMENT[f"settings {_label}"] = {"SETTINGS": _names, "W": "1208", "H": "650"}
 # Whose idle CPU is measured (ten seconds from ten seconds after the load): the
 # program's, against its peer's target.
 IDLE = ("korvane", "surf")
@@ -416,6 +426,8 @@ def main():
                      "--disable-sync", "--password-store=basic", "--window-position=203,158",
                      "--window-size=1208,650"],
     }
+    if ENGINESETTINGS:
+        programs.update({f"settings {label}": [ENGINESETTINGS, START] for label in SETTINGS})
     results = {name: [] for name in programs}
     for round_ in range(ROUNDS + 1):
         for name, command in programs.items():
@@ -484,6 +496,16 @@ def write(results, interactive, marked, timelines):
     out += ["", "What the sandbox costs the bare engine (with it ÷ without it, medians): " + "; ".join(sandbox) + ".",
             "", "What Korvane's engine module adds to the sandboxed bare engine (the module's floor ÷ the bare engine, "
             "medians): " + "; ".join(module) + "."]
+    if ENGINESETTINGS:
+        out += ["", "Each of the program's engine settings alone, and all four, in the sandboxed bare engine "
+                    "(enginesettings.c), ÷ the same engine with none (medians; its own figures in parentheses):", "",
+                "| setting | start page loaded | total PSS | CPU to 2 s after load |", "|---|---|---|---|"]
+        none = med["settings none"]
+        for label in SETTINGS:
+            these = med[f"settings {label}"]
+            out.append(f"| {label} | " + " | ".join(
+                f"{these[key][0] / none[key][0]:.2f} ({these[key][0]:.1f})" if none[key][0] else "–"
+                for key in ("load", "pss", "cpu")) + " |")
     out += ["", f"Korvane alone: click on 进入 to the request at the site {interactive['click']:.1f} ms "
                 f"(including starting xdotool); total PSS {interactive['pss1']:.1f} MiB after the first navigation, "
                 f"{interactive['pss1000']:.1f} MiB after 1,000 "

@@ -4,9 +4,11 @@
 # (once as it ships, once with its start's steps marked for the timeline), the
 # floors (a bare window in C and in gtkmm, the bare engine, the module's floor)
 # and the MapNotify watcher, and runs bench.py on a virtual display without a
-# window manager. Writes bench/results.md. Then Speedometer 3 (speedometer.py)
-# in the pane, the bare engine with the program's engine settings one at a time
-# and surf: bench/speedometer.md. Ends with a line per target of both.
+# window manager, with the bare engine given the program's engine settings one
+# at a time for the first page. Writes bench/results.md. Then Speedometer 3
+# (speedometer.py) in the pane, the bare engine with the program's engine
+# settings one at a time and surf: bench/speedometer.md. Ends with a line per
+# target of both.
 #   bench/run.sh [ROUNDS] [SPEEDOMETER_ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +39,7 @@ cc -O2 bench/enginesettings.c -o "$build/enginesettings" $(pkg-config --cflags -
 speedometer=${SPEEDOMETER:-../shared/bench/speedometer}
 
 # Debian's own Python, which has the charting package installed above.
-KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
+ENGINESETTINGS="$build/enginesettings" KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
   "$build/bin/korvane" "$build-traced/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/enginefloor" \
   "$build/floor-module" "$module" "$build/mapwatch" bench/results.md "${1:-7}" | tee "$build/startup.log"
 KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/speedometer.py \
