@@ -134,9 +134,7 @@ PolicyOutcome OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
             return {true, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER};
         }
         // Its request carries the site's cookies: used once they are within their cap.
-        PolicyOutcome outcome;
-        outcome.useAfterCookies = true;
-        return outcome;
+        return {.useAfterCookies = true};
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         WebKitNavigationAction* action =

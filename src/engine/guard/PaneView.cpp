@@ -31,15 +31,6 @@ void ClosePageShows(Parts& parts, bool newPage)
     parts.printing.Close();
 }
 
-// A load that needs a new process goes nowhere: its sandbox cannot start
-// (SandboxWatch.h). So does what the page shows over the pane.
-void Refused(Parts& parts, bool newPage)
-{
-    parts.loadWatch.Stop();
-    ClosePageShows(parts, newPage);
-    parts.load.Answered();
-}
-
 // The user's address has been asked of the engine, by the user or again by
 // the pane (UserLoad.h): it is a navigation the user started, which may turn
 // out to be a file to save; what the page showed goes; the sign of loading.
@@ -50,7 +41,6 @@ void UserAddressAsked(WebKitWebView* view, const std::string& uri)
     ClosePageShows(parts, false);
     parts.progress.Show();
 }
-
 
 // The page's reports from the pane's own scripts.
 void ForeignFrame(WebKitWebView* view, WebKitJavascriptResult*)
@@ -63,7 +53,6 @@ void LeftAlone(WebKitWebView* view, WebKitJavascriptResult* report)
     g_autofree gchar* what = jsc_value_to_string(webkit_javascript_result_get_js_value(report));
     PartsOf(view).pageFirst.OnLeftAlone(view, what);
 }
-
 
 void Notify(GObject* view, GParamSpec* property)
 {
@@ -95,8 +84,11 @@ gboolean DecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
     Parts& parts = PartsOf(view);
     const std::string to = NavigationTo(decision, type);
     if (!to.empty() && parts.sandbox.NewProcessFor(to.c_str()) && !parts.sandbox.Starts()) {
+        // The navigation goes nowhere, and so does what the page shows over the pane.
         webkit_policy_decision_ignore(decision);
-        Refused(parts, false);
+        parts.loadWatch.Stop();
+        ClosePageShows(parts, false);
+        parts.load.Answered();
         return TRUE;
     }
     const PolicyOutcome outcome = OnDecidePolicy(view, decision, type, parts.gesture, parts.openElsewhere);
@@ -133,7 +125,6 @@ gboolean ContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* eve
     OnContextMenu(menu, hit, PartsOf(view).gesture);
     return Engine()->context_menu && Engine()->context_menu(view, menu, event, hit);
 }
-
 
 // The top-level load: first the user's address, which decides what the pane
 // shows next and where the keyboard goes; at a commit, what the old page
@@ -186,8 +177,10 @@ void PastShare(unsigned shareMiB, bool allSites)
     }
 }
 
-// What the user's load does next needs a new process: only where its sandbox
-// starts. Where the program ended the process past a limit, the notice says which.
+// What the page showed goes with its process. What the user's load does next
+// needs a new process: only where its sandbox starts (SandboxWatch.h); else
+// the user's address has its answer. Where the program ended the process past
+// a limit, the notice says which.
 void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
 {
     Parts& parts = PartsOf(view);
@@ -198,13 +191,12 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
     const std::string arriving = parts.loadWatch.Arriving();
     parts.progress.OnProcessEnded();
     parts.sandbox.OnProcessEnded();
-    if (parts.sandbox.Starts()) {
-        parts.loadWatch.Stop();
-        ClosePageShows(parts, true);
+    parts.loadWatch.Stop();
+    ClosePageShows(parts, true);
+    if (parts.sandbox.Starts())
         parts.load.OnWebProcessTerminated(reason, arriving, endedFor ? &*endedFor : nullptr);
-    } else {
-        Refused(parts, true);
-    }
+    else
+        parts.load.Answered();
     if (Engine()->web_process_terminated)
         Engine()->web_process_terminated(view, reason);
 }
@@ -212,7 +204,7 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
 // Once the view has its parts of the engine's: its user content.
 void Constructed(GObject* view)
 {
-    G_OBJECT_CLASS(korvane_pane_view_parent_class)->constructed(view);
+    G_OBJECT_CLASS(Engine())->constructed(view);
     AddPaneScript(WEBKIT_WEB_VIEW(view), ForeignFrameReport, ForeignFrame);
     AddPaneScript(WEBKIT_WEB_VIEW(view), LeftAloneReport, LeftAlone);
 }
@@ -221,7 +213,7 @@ void Finalize(GObject* view)
 {
     views = g_list_remove(views, view);
     delete KORVANE_PANE_VIEW(view)->parts;
-    G_OBJECT_CLASS(korvane_pane_view_parent_class)->finalize(view);
+    G_OBJECT_CLASS(Engine())->finalize(view);
 }
 
 } // namespace
