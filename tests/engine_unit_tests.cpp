@@ -22,6 +22,7 @@
 #include "DownloadFiles.h"
 #include "EngineLimits.h"
 #include "FailedLoads.h"
+#include "LaunchFailures.h"
 #include "MemoryWatch.h"
 #include "NoticePage.h"
 #include "PaneKeys.h"
@@ -295,6 +296,52 @@ TEST(Site, AnOriginIsNamedAsTheEngineNamesIt)
     for (const auto& [uri, origin] : cases)
         EXPECT_EQ(OriginOf(uri), origin) << uri;
     EXPECT_EQ(OriginOf(nullptr), "");
+}
+
+TEST(LaunchFailures, NamesTheCauseOnlyWhereANewProcessEndedAsItStarted)
+{
+    const std::string head = "a new page process ended as it started (the engine: ";
+    const struct {
+        const char* message;
+        std::optional<std::string> cause;
+    } cases[] = {
+        {"readPIDFromPeer: Unexpected short read from PID socket. (This usually means the auxiliary process crashed "
+         "immediately. Investigate that instead!)",
+         head + "readPIDFromPeer: Unexpected short read from PID socket)"},
+        {"readPIDFromPeer: Failed to read pid from PID socket: Connection reset by peer",
+         head + "readPIDFromPeer: Failed to read pid from PID socket: Connection reset by peer)"},
+        {"readPIDFromPeer: No pid returned on PID socket", head + "readPIDFromPeer: No pid returned on PID socket)"},
+        {"Failed to read pid from child process", head + "Failed to read pid from child process)"},
+        // Made before the process runs, or by something else than a launch: not contained.
+        {"Unable to spawn a new child process: Failed to execute child process", std::nullopt},
+        {"Failed to fully launch dbus-proxy: Socket closed", std::nullopt},
+        {"Out of memory: readPIDFromPeer: ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndedAsItStarted(c.message), c.cause) << c.message;
+}
+
+// The module's g_log stands in for GLib's for the engine's libraries: what it
+// does not contain goes on as it came, and a fatal call made outside the main
+// loop's dispatch still ends the program.
+TEST(LaunchFailures, EveryOtherCallGoesOnToGLib)
+{
+    std::vector<std::pair<GLogLevelFlags, std::string>> said;
+    const guint handler = g_log_set_handler(
+        "korvane-test", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+        [](const gchar*, GLogLevelFlags level, const gchar* message, gpointer said) {
+            static_cast<std::vector<std::pair<GLogLevelFlags, std::string>>*>(said)->emplace_back(level, message);
+        },
+        &said);
+    g_log("korvane-test", G_LOG_LEVEL_WARNING, "%s %d", "readPIDFromPeer:", 7);
+    g_log("korvane-test", G_LOG_LEVEL_MESSAGE, "as %s", "it came");
+    g_log_remove_handler("korvane-test", handler);
+    EXPECT_EQ(said, (std::vector<std::pair<GLogLevelFlags, std::string>>{
+                        {G_LOG_LEVEL_WARNING, "readPIDFromPeer: 7"}, {G_LOG_LEVEL_MESSAGE, "as it came"}}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the test program has GLib's threads
+    EXPECT_DEATH(g_log(nullptr, G_LOG_LEVEL_ERROR, "readPIDFromPeer: No pid returned on PID socket"),
+                 "No pid returned");
 }
 
 TEST(FailedLoad, SaysWhatHappenedInPlainWords)

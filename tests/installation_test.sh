@@ -56,9 +56,10 @@ for elf in "$exe" "$module" "$page"; do
   check "$name: stack protector" grep -q __stack_chk_fail <(readelf --dyn-syms -W "$elf")
   check "$name: no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$elf")
 done
-check "the module exports its three entry points and nothing else of its own" test \
+# g_log besides: it stands in for GLib's for the engine's libraries (src/engine/LaunchFailures.h).
+check "the module exports its three entry points, g_log and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
-  = "korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
+  = "g_log korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
 check "its part in the page processes exports the engine's entry point and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$page" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
   = "webkit_web_extension_initialize "

@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -118,6 +119,54 @@ class Site:
                 return True
             time.sleep(0.05)
         return condition()
+
+
+class ProcessKiller:
+    """Kills each new page process of the program's as it appears, as the
+    out-of-memory killer may: the bubblewrap that the engine starts it in,
+    before the process inside has said its id to the engine. Watches the
+    program's children on a thread of its own until stopped."""
+
+    def __init__(self, pid):
+        self.pid, self.killed, self.stopped = pid, [], False
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.stopped = True
+        self.thread.join()
+
+    def children(self):
+        found = []
+        try:
+            for task in os.listdir(f"/proc/{self.pid}/task"):
+                with open(f"/proc/{self.pid}/task/{task}/children") as children:
+                    found += map(int, children.read().split())
+        except OSError:
+            pass
+        return found
+
+    def watch(self):
+        with open(f"/proc/{self.pid}/cmdline", "rb") as line:
+            program = line.read()
+        seen = set()
+        while not self.stopped:
+            for child in set(self.children()) - seen:
+                try:
+                    with open(f"/proc/{child}/cmdline", "rb") as line:
+                        command = line.read()
+                except OSError:
+                    continue
+                if command == program:
+                    continue  # not yet what it runs: forked, not yet executed
+                seen.add(child)
+                if b"/WebKitWebProcess\0" in command:
+                    try:
+                        os.kill(child, signal.SIGKILL)
+                        self.killed.append(child)
+                    except OSError:
+                        pass
+            time.sleep(0.0005)
 
 
 class Desktop:
@@ -1213,6 +1262,51 @@ class ProgramTest(unittest.TestCase):
                     self.assertEqual(program.own_lines(), [head + cause] * 2)
                     self.assertEqual(self.site.count("/another-site"), 0, "no page")
                 self.assertEndsWith0WhenClosed(program)
+
+    def test_a_page_process_killed_as_it_starts_ends_nothing(self):
+        # Each new page process killed as it appears, before the engine has its
+        # id, where the engine would end the whole program: the pane shows no
+        # page and says why, one line goes to standard error, each 进入 tries
+        # again, and once processes live again the next address loads. A file
+        # on its way meanwhile stays on its way, and closing the window, which
+        # ends the program with 0, leaves nothing of it.
+        if "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout:
+            self.skip("under the address sanitizer the engine's libraries bind to GLib's own g_log, which ends the program")
+        downloads = os.path.join(self.desktop.folder, "Downloads")
+        stalled = os.path.join(downloads, "stalled.bin")
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1), "the start page")
+        program.set_address(SITE + "/stalled-download")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: os.path.exists(stalled + ".wkdownload")
+                                  and os.path.getsize(stalled + ".wkdownload") > 0), "a file on its way")
+
+        killer = ProcessKiller(program.process.pid)
+        self.addCleanup(killer.stop)
+        line = (f"{os.path.basename(PROGRAM)}: a page's process cannot start, so no page is shown: a new page process "
+                "ended as it started (the engine: readPIDFromPeer: Unexpected short read from PID socket)")
+        for tries in (1, 2):
+            said = len(program.own_lines())
+            program.set_address(f"http://localhost:{PORT}/killed-as-it-starts-{tries}")
+            program.click(BUTTON3)
+            self.assertTrue(Site.wait(lambda: len(program.own_lines()) > said or program.process.poll() is not None),
+                            program.error_output())
+            self.assertIsNone(program.process.poll(), f"the program ended; standard error ends:\n{program.error_output()}")
+        # A process the engine starts of its own accord is killed, and said, the same way.
+        self.assertEqual(set(program.own_lines()), {line})
+        self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+
+        killer.stop()
+        said = len(program.own_lines())
+        for site in (f"http://localhost:{PORT}", SITE):  # a new process for the site left, and for another
+            program.set_address(f"{site}/after-the-kills")
+            program.click(BUTTON3)
+            self.assertTrue(Site.wait(lambda: self.site.count("/after-the-kills", site.split("//")[1]) == 1),
+                            program.error_output())
+        self.assertLessEqual(len(program.own_lines()) - said, 1, "at most the last kill's line, said late")
+        self.assertTrue(os.path.exists(stalled + ".wkdownload"), "the file still on its way")
+        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(os.listdir(downloads), [], "nothing left of the file")
 
     def test_on_a_gnome_wayland_session_the_window_is_an_x_window_in_its_place(self):
         # GNOME on Wayland with XWayland: the window opens through X, where the

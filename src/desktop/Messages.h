@@ -150,11 +150,14 @@ inline const Message Clear{"清除", "Clear"};
 inline const Message Cancel{"取消", "Cancel"};
 inline const Message NotCleared{"网站存储的数据未能清除", "What sites stored could not be cleared"};
 
-// No page process can start: what it needs of the desktop is missing.
-inline Message PagesCannotStart(const std::string& problem)
+// No page process can start: what it needs of the desktop is missing, or the
+// last one ended as it started; `triedAgain`: the user's next address tries again.
+inline Message PagesCannotStart(const std::string& problem, bool triedAgain)
 {
-    return {"网页进程无法启动，因此不显示网页。\n原因：" + problem,
-            "A page's process cannot start, so no page is shown.\nCause: " + problem};
+    const Message again =
+        triedAgain ? Message{"\n请输入网址并点击“进入”重试。", "\nEnter an address and press 进入 to try again."} : Message{};
+    return {"网页进程无法启动，因此不显示网页。\n原因：" + problem + again.chinese,
+            "A page's process cannot start, so no page is shown.\nCause: " + problem + again.english};
 }
 // Where the engine's sandbox cannot start; `problem` is bubblewrap's message.
 inline Message NoSandbox(const std::string& problem)

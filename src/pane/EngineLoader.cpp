@@ -151,7 +151,7 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         loader.engine.noPages = Messages::NoSandbox(found->sandboxProblem).Paragraphs();
         SaySandboxProblem(found->sandboxProblem);
     } else if (const std::string problem = PageProcessProblem(); !problem.empty()) {
-        loader.engine.noPages = Messages::PagesCannotStart(problem).Paragraphs();
+        loader.engine.noPages = Messages::PagesCannotStart(problem, false).Paragraphs();
         SayPageProcessProblem(problem);
     }
     loader.state = Loader::State::Ready;

@@ -5,6 +5,7 @@
 #include "CookieCap.h"
 #include "DesktopHandOff.h"
 #include "EngineLimits.h"
+#include "LaunchFailures.h"
 #include "MemoryWatch.h"
 #include "PaneHandlers.h"
 #include "PaneParts.h"
@@ -177,10 +178,22 @@ void PastShare(unsigned shareMiB, bool allSites)
     }
 }
 
+// A new page process ended as it started (LaunchFailures.h): the pane says
+// so, and ends the page's process, which drops a launch not yet finished.
+void EndedAsItStarted(const std::string& cause)
+{
+    for (GList* each = views; each; each = each->next) {
+        auto* view = static_cast<KorvanePaneView*>(each->data);
+        PartsOf(view).sandbox.OnEndedAsItStarted(cause);
+        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+    }
+}
+
 // What the page showed goes with its process. What the user's load does next
-// needs a new process: only where its sandbox starts (SandboxWatch.h); else
-// the user's address has its answer. Where the program ended the process past
-// a limit, the notice says which.
+// needs a new process: only where its sandbox starts (SandboxWatch.h), and
+// not while the pane says that none can; else the user's address has its
+// answer. Where the program ended the process past a limit, the notice says
+// which.
 void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason)
 {
     Parts& parts = PartsOf(view);
@@ -193,7 +206,7 @@ void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason
     parts.sandbox.OnProcessEnded();
     parts.loadWatch.Stop();
     ClosePageShows(parts, true);
-    if (parts.sandbox.Starts())
+    if (!parts.sandbox.Refused() && parts.sandbox.Starts())
         parts.load.OnWebProcessTerminated(reason, arriving, endedFor ? &*endedFor : nullptr);
     else
         parts.load.Answered();
@@ -234,6 +247,7 @@ static void korvane_pane_view_class_init(KorvanePaneViewClass* type)
     view->load_failed = LoadFailed;
     view->web_process_terminated = WebProcessTerminated;
     WhenPastShare(PastShare);
+    WhenEndedAsItStarted(EndedAsItStarted);
 }
 
 static void korvane_pane_view_init(KorvanePaneView* view)

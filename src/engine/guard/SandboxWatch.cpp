@@ -60,12 +60,19 @@ bool SandboxWatch::Starts()
             SaySandboxProblem(problem);
         else
             SayPageProcessProblem(problem);
-        ShowNotice((sandbox ? Messages::NoSandbox(problem) : Messages::PagesCannotStart(problem)).Paragraphs());
+        ShowNotice((sandbox ? Messages::NoSandbox(problem) : Messages::PagesCannotStart(problem, true)).Paragraphs());
         return false;
     }
     startsAt = g_get_monotonic_time();
     HideNotice();
     return true;
+}
+
+void SandboxWatch::OnEndedAsItStarted(const std::string& cause)
+{
+    startsAt = 0;
+    SayPageProcessProblem(cause);
+    ShowNotice(Messages::PagesCannotStart(cause, true).Paragraphs());
 }
 
 void SandboxWatch::ShowNotice(const std::string& text)

@@ -19,6 +19,8 @@
 // So is what a page process needs of the desktop, which the sandbox binds
 // for it (PageProcessProblem): the display's socket file and the runtime
 // folder, without which it ends as it starts, and the engine with it.
+// What no check foresees, a new page process that ends as it starts (killed,
+// say), is reported as it happens (LaunchFailures.h), and treated the same way.
 // Where the sandbox cannot start, or a page process could not, nothing is
 // loaded: a notice over the pane says why in both languages, one line goes to
 // standard error, the page takes no input, and the user's next address asks
@@ -46,6 +48,8 @@ public:
     // The view's events.
     void OnCommitted(const char* uri);
     void OnProcessEnded() { processUp_ = false; }
+    // A new page process ended as it started, for `cause`: the notice shows.
+    void OnEndedAsItStarted(const std::string& cause);
 
 private:
     void ShowNotice(const std::string& text);
