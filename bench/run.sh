@@ -38,6 +38,8 @@ cmake --build "$build-speedometer" --target korvane -j"$(nproc)" >/dev/null
 cc -O2 bench/enginesettings.c -o "$build/enginesettings" $(pkg-config --cflags --libs webkit2gtk-4.1)
 speedometer=${SPEEDOMETER:-../shared/bench/speedometer}
 
+# Run as root, as on the benchmark's machines, the program shows pages only so.
+export KORVANE_PAGES_AS_ROOT=1
 # Debian's own Python, which has the charting package installed above.
 ENGINESETTINGS="$build/enginesettings" KORVANE_NO_WM=1 scripts/with-display.sh /usr/bin/python3 bench/bench.py \
   "$build/bin/korvane" "$build-traced/bin/korvane" "$build/floor" "$build/floor-gtkmm" "$build/enginefloor" \

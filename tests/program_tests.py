@@ -1308,6 +1308,47 @@ class ProgramTest(unittest.TestCase):
         self.assertEndsWith0WhenClosed(program)
         self.assertEqual(os.listdir(downloads), [], "nothing left of the file")
 
+    def test_as_root_no_page_is_shown_unless_the_user_says_so(self):
+        # Bubblewrap makes no user namespace for root, so root's page process
+        # would keep root's user, files and capabilities: no page is shown to
+        # root, and one line says why. KORVANE_PAGES_AS_ROOT=1,
+        # the user's choice, shows pages, in processes as this measures them.
+        if os.geteuid() != 0:
+            self.skip("only root's page processes keep root's user; run ./test.sh as root")
+        name = os.path.basename(PROGRAM)
+        env = {key: value for key, value in self.desktop.env.items() if key != "KORVANE_PAGES_AS_ROOT"}
+        requests = len(self.site.requests())
+        program = self.start(env=env)
+        self.assertTrue(Site.wait(lambda: program.own_lines()), program.error_output())
+        program.set_address(f"{SITE}/as-root")
+        program.click(BUTTON3)
+        time.sleep(1.0)  # with no view, there is nothing to wait for
+        self.assertEqual(self.site.requests()[requests:], [], "no page was requested")
+        self.assertEqual(program.web_processes(), set())
+        self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+        self.assertEndsWith0WhenClosed(program)
+        self.assertEqual(program.own_lines(), [f"{name}: the program runs as root, so no page is shown: a page's process "
+                                               "would keep root's files and capabilities "
+                                               "(KORVANE_PAGES_AS_ROOT=1 shows pages to root)"])
+
+        before = self.site.count(START_TARGET)
+        program = self.start(env=dict(env, KORVANE_PAGES_AS_ROOT="1"))
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) == before + 1), program.error_output())
+        self.assertTrue(Site.wait(lambda: program.web_processes()))
+
+        def status(pid):
+            with open(f"/proc/{pid}/status") as lines:
+                return dict(line.split(":", 1) for line in lines.read().splitlines())
+        roots = status(program.process.pid)["CapEff"]
+        for pid in program.web_processes():
+            page = status(pid)
+            self.assertEqual(page["Uid"].split()[0], "0", "root's user")
+            self.assertEqual(page["CapEff"], roots, "root's capabilities, CAP_SYS_ADMIN among them")
+            self.assertEqual(page["NoNewPrivs"].strip(), "1")
+            self.assertEqual(page["Seccomp"].strip(), "2", "the engine's system-call filter")
+        self.assertEqual(program.own_lines(), [])
+        self.assertEndsWith0WhenClosed(program)
+
     def test_on_a_gnome_wayland_session_the_window_is_an_x_window_in_its_place(self):
         # GNOME on Wayland with XWayland: the window opens through X, where the
         # compositor leaves it where the layout places it.

@@ -173,6 +173,14 @@ inline Message NoSandbox(const std::string& problem)
             "then start the program again."};
 }
 
+// Where the program runs as root (NoPagesForRoot in Sandbox.h).
+inline const Message RunsAsRoot{
+    "本程序正以 root 身份运行。网页引擎的沙箱不能让 root 的网页进程放下 root 的文件和权限，因此不显示任何网页。\n"
+    "请以普通用户身份运行本程序。若仍要以 root 身份显示网页（风险自负），请设置 KORVANE_PAGES_AS_ROOT=1 后重新启动本程序。",
+    "The program runs as root. The web engine's sandbox cannot take root's files and privileges from root's page "
+    "processes, so no page is shown.\nRun the program as an ordinary user. To show pages as root all the same, at "
+    "your own risk, set KORVANE_PAGES_AS_ROOT=1 and start the program again."};
+
 // Where one of the program's folders cannot be used; `problem` names it and says why.
 inline Message FolderUnusable(const std::string& problem)
 {

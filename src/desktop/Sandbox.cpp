@@ -4,6 +4,7 @@
 
 #include <glib/gstdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -16,11 +17,18 @@ namespace {
 // Where Debian's engine runs bubblewrap and the D-Bus proxy from.
 constexpr char Bubblewrap[] = "/usr/bin/bwrap";
 constexpr char DBusProxy[] = "/usr/bin/xdg-dbus-proxy";
+constexpr char PagesAsRoot[] = "KORVANE_PAGES_AS_ROOT";
+
+// Whether the environment variable `name` is set to anything but 0.
+bool Set(const char* name)
+{
+    const char* value = g_getenv(name);
+    return value && std::strcmp(value, "0") != 0;
+}
 
 bool TurnedOffByTheUser()
 {
-    const char* off = g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
-    return off && std::strcmp(off, "0") != 0;
+    return Set("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
 }
 
 } // namespace
@@ -113,6 +121,18 @@ void SaySandboxProblem(const std::string& problem)
 void SayPageProcessProblem(const std::string& problem)
 {
     SayNoPages("a page's process cannot start", problem);
+}
+
+bool NoPagesForRoot()
+{
+    return geteuid() == 0 && !Set(PagesAsRoot);
+}
+
+void SayRootProblem()
+{
+    SayNoPages("the program runs as root",
+               std::string("a page's process would keep root's files and capabilities (") + PagesAsRoot +
+                   "=1 shows pages to root)");
 }
 
 GtkWidget* NewNoPagesNotice(const std::string& text)

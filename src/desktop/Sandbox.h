@@ -43,11 +43,20 @@ private:
 // toolkit's display.
 std::string PageProcessProblem();
 
+// Whether no page is shown because the program runs as root. Bubblewrap
+// makes no user namespace for root: a page process of root's would keep
+// root's user, and with it root's files (/etc/shadow among them), and root's
+// capabilities, CAP_SYS_ADMIN among them (no new privileges, the engine's
+// system-call filter and its namespaces are all that bound it). KORVANE_PAGES_AS_ROOT, set to anything but 0,
+// shows pages to root all the same; that is the user's choice.
+bool NoPagesForRoot();
+
 // Say on standard error, on one line, that no page is shown because the
-// sandbox cannot start, or because a page process cannot (PageProcessProblem),
-// and why (`problem`).
+// sandbox cannot start, because a page process cannot (PageProcessProblem),
+// or because the program runs as root, and why (`problem`).
 void SaySandboxProblem(const std::string& problem);
 void SayPageProcessProblem(const std::string& problem);
+void SayRootProblem();
 
 // The pane's notice that no page is shown, and why (`text`): for the program,
 // in place of the view, and for the pane, over the page.

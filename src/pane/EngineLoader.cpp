@@ -147,6 +147,9 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
         loader.engine.noPages = Messages::FolderUnusable(found->folderProblem).Paragraphs();
         g_printerr("%s: a folder of the program's cannot be used, so no page is shown: %s\n", g_get_prgname(),
                    found->folderProblem.c_str());
+    } else if (NoPagesForRoot()) {
+        loader.engine.noPages = Messages::RunsAsRoot.Paragraphs();
+        SayRootProblem();
     } else if (!found->sandboxProblem.empty()) {
         loader.engine.noPages = Messages::NoSandbox(found->sandboxProblem).Paragraphs();
         SaySandboxProblem(found->sandboxProblem);
