@@ -57,16 +57,17 @@ for elf in "$exe" "$module" "$page"; do
   check "$name: no executable stack" grep -qE "GNU_STACK +(0x[0-9a-f]+ +){5}RW " <(readelf -lW "$elf")
 done
 # g_log besides: it stands in for GLib's for the engine's libraries (src/engine/LaunchFailures.h).
-check "the module exports its three entry points, g_log and nothing else of its own" test \
+check "the module exports its four entry points, g_log and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$module" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
-  = "g_log korvane_heal_cookie_store korvane_web_view_load_uri korvane_web_view_new "
+  = "g_log korvane_heal_cookie_store korvane_logv korvane_web_view_load_uri korvane_web_view_new "
 check "its part in the page processes exports the engine's entry point and nothing else of its own" test \
   "$(readelf --dyn-syms -W "$page" | awk '$7 != "UND" && $5 == "GLOBAL" {print $8}' | grep -v '^_' | sort | tr '\n' ' ')" \
   = "webkit_web_extension_initialize "
 # A function the program exported would stand in for the same function inside
-# the libraries it loads (inline code that the engine's libraries carry too).
-check "the program exports no function" \
-  test -z "$(readelf --dyn-syms -W "$exe" | awk '$7 != "UND" && $4 == "FUNC" {print $8}')"
+# the libraries it loads (inline code that the engine's libraries carry too):
+# none but GLib's g_log, which it stands in for on purpose (src/engine/LaunchFailures.h).
+check "the program exports no function but g_log" \
+  test "$(readelf --dyn-syms -W "$exe" | awk '$7 != "UND" && $4 == "FUNC" {print $8}')" = g_log
 # Any host can load it (the benchmark's engine floor does): it needs no symbol of the program's.
 check "the module loads in a process of its own, all its symbols bound" \
   python3 -c 'import ctypes, os, sys; ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)' "$module"

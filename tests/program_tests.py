@@ -1269,44 +1269,53 @@ class ProgramTest(unittest.TestCase):
         # page and says why, one line goes to standard error, each 进入 tries
         # again, and once processes live again the next address loads. A file
         # on its way meanwhile stays on its way, and closing the window, which
-        # ends the program with 0, leaves nothing of it.
-        if "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout:
-            self.skip("under the address sanitizer the engine's libraries bind to GLib's own g_log, which ends the program")
+        # ends the program with 0, leaves nothing of it. Both ways the engine's
+        # libraries may look their symbols up: among themselves first, and in
+        # the program's order (with a library preloaded). Under the address
+        # sanitizer they always look them up in the program's order, and no
+        # library may be preloaded before its run-time.
         downloads = os.path.join(self.desktop.folder, "Downloads")
         stalled = os.path.join(downloads, "stalled.bin")
-        program = self.start()
-        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1), "the start page")
-        program.set_address(SITE + "/stalled-download")
-        program.click(BUTTON3)
-        self.assertTrue(Site.wait(lambda: os.path.exists(stalled + ".wkdownload")
-                                  and os.path.getsize(stalled + ".wkdownload") > 0), "a file on its way")
-
-        killer = ProcessKiller(program.process.pid)
-        self.addCleanup(killer.stop)
         line = (f"{os.path.basename(PROGRAM)}: a page's process cannot start, so no page is shown: a new page process "
                 "ended as it started (the engine: readPIDFromPeer: Unexpected short read from PID socket)")
-        for tries in (1, 2):
-            said = len(program.own_lines())
-            program.set_address(f"http://localhost:{PORT}/killed-as-it-starts-{tries}")
-            program.click(BUTTON3)
-            self.assertTrue(Site.wait(lambda: len(program.own_lines()) > said or program.process.poll() is not None),
-                            program.error_output())
-            self.assertIsNone(program.process.poll(), f"the program ended; standard error ends:\n{program.error_output()}")
-        # A process the engine starts of its own accord is killed, and said, the same way.
-        self.assertEqual(set(program.own_lines()), {line})
-        self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+        sanitized = "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+        for preload in ("",) if sanitized else ("", "libm.so.6"):
+            with self.subTest(preload=preload):
+                started = self.site.count(START_TARGET)
+                program = self.start(env=dict(self.desktop.env, LD_PRELOAD=preload))
+                self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) > started), "the start page")
+                program.set_address(SITE + "/stalled-download")
+                program.click(BUTTON3)
+                self.assertTrue(Site.wait(lambda: os.path.exists(stalled + ".wkdownload")
+                                          and os.path.getsize(stalled + ".wkdownload") > 0), "a file on its way")
 
-        killer.stop()
-        said = len(program.own_lines())
-        for site in (f"http://localhost:{PORT}", SITE):  # a new process for the site left, and for another
-            program.set_address(f"{site}/after-the-kills")
-            program.click(BUTTON3)
-            self.assertTrue(Site.wait(lambda: self.site.count("/after-the-kills", site.split("//")[1]) == 1),
-                            program.error_output())
-        self.assertLessEqual(len(program.own_lines()) - said, 1, "at most the last kill's line, said late")
-        self.assertTrue(os.path.exists(stalled + ".wkdownload"), "the file still on its way")
-        self.assertEndsWith0WhenClosed(program)
-        self.assertEqual(os.listdir(downloads), [], "nothing left of the file")
+                killer = ProcessKiller(program.process.pid)
+                self.addCleanup(killer.stop)
+                for tries in (1, 2):
+                    said = len(program.own_lines())
+                    program.set_address(f"http://localhost:{PORT}/killed-as-it-starts-{tries}")
+                    program.click(BUTTON3)
+                    # Generous: the sanitizers' build runs beside other suites in CI.
+                    self.assertTrue(Site.wait(lambda: len(program.own_lines()) > said or program.process.poll() is not None,
+                                              60), (killer.killed, [r[1] for r in self.site.requests() if "killed" in r[1]],
+                                                    program.error_output()))
+                    self.assertIsNone(program.process.poll(), f"the program ended; standard error ends:\n{program.error_output()}")
+                # A process the engine starts of its own accord is killed, and said, the same way.
+                self.assertEqual(set(program.own_lines()), {line})
+                self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
+
+                killer.stop()
+                said = len(program.own_lines())
+                for site in (f"http://localhost:{PORT}", SITE):  # a new process for the site left, and for another
+                    target = f"/after-the-kills{'-preloaded' if preload else ''}"
+                    program.set_address(site + target)
+                    program.click(BUTTON3)
+                    self.assertTrue(Site.wait(lambda: self.site.count(target, site.split("//")[1]) == 1),
+                                    program.error_output())
+                self.assertLessEqual(len(program.own_lines()) - said, 1, "at most the last kill's line, said late")
+                self.assertTrue(os.path.exists(stalled + ".wkdownload"), "the file still on its way")
+                self.assertEndsWith0WhenClosed(program)
+                self.assertEqual(os.listdir(downloads), [], "nothing left of the file")
 
     def test_as_root_no_page_is_shown_unless_the_user_says_so(self):
         # Bubblewrap makes no user namespace for root, so root's page process

@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include "WebEngineModule.h"
+
 namespace {
 
 void (*onEnded)(const std::string& cause) = nullptr;
@@ -53,22 +55,26 @@ std::optional<std::string> EndedAsItStarted(std::string_view message)
     return std::nullopt;
 }
 
-// GLib's g_log, for the engine's libraries (LaunchFailures.h).
-extern "C" [[gnu::visibility("default")]] void g_log(const gchar* domain, GLogLevelFlags level, const gchar* format,
-                                                     ...)
+void korvane_logv(const gchar* domain, GLogLevelFlags level, const gchar* format, va_list args)
 {
-    va_list args;
-    va_start(args, format);
     if ((level & G_LOG_LEVEL_ERROR) && g_main_context_is_owner(nullptr) && contained < ContainedAtMost) {
         va_list copy;
         va_copy(copy, args);
         g_autofree gchar* message = g_strdup_vprintf(format, copy);
         va_end(copy);
-        if (const std::optional<std::string> cause = EndedAsItStarted(message)) {
-            va_end(args);
+        if (const std::optional<std::string> cause = EndedAsItStarted(message))
             Contain(*cause);
-        }
     }
     g_logv(domain, level, format, args);
+}
+
+// GLib's g_log, for the engine's libraries where they look their symbols up
+// among themselves first (LaunchFailures.h).
+extern "C" [[gnu::visibility("default")]] void g_log(const gchar* domain, GLogLevelFlags level, const gchar* format,
+                                                     ...)
+{
+    va_list args;
+    va_start(args, format);
+    korvane_logv(domain, level, format, args);
     va_end(args);
 }

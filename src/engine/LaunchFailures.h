@@ -12,11 +12,12 @@
 // said it (a signal, the out-of-memory killer, a library or a display it
 // cannot reach), the engine calls g_error, which ends the whole program. No
 // check can foresee a process killed as it starts, so the call is contained
-// where it is made: the module defines g_log, which the engine's libraries
-// call before GLib's own where they look their symbols up among themselves
-// first (RTLD_DEEPBIND, EngineLoader.cpp: not where a library is preloaded
-// into the program, nor under the address sanitizer; there the engine still
-// ends the program). Every other call goes on to GLib as it came.
+// where it is made, in g_log: the module defines one, which the engine's
+// libraries call before GLib's own where they look their symbols up among
+// themselves first (RTLD_DEEPBIND, EngineLoader.cpp), and the program another,
+// which they call where they look them up in the program's order (a library
+// preloaded into the program, the address sanitizer); both hand the call to
+// korvane_logv (WebEngineModule.h). Every other call goes on to GLib as it came.
 //
 // Why containing it is sound: the engine makes this call in one place only,
 // the callback of its socket's watch, which the main loop runs for the

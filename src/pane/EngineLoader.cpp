@@ -1,11 +1,13 @@
 #include "EngineLoader.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include <cerrno>
+#include <cstdarg>
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -20,6 +22,11 @@
 #include "WebEngineModule.h"
 
 namespace {
+
+using Logv = void (*)(const gchar*, GLogLevelFlags, const gchar*, va_list);
+// Where the program's g_log hands each call on: the module's korvane_logv once
+// it is loaded, GLib's own until then.
+std::atomic<Logv> logv{g_logv};
 
 struct Loader {
     enum class State { Unloaded, Loading, Ready, Failed } state = State::Unloaded;
@@ -127,8 +134,11 @@ void Loaded(GObject*, GAsyncResult* result, gpointer)
     if (module) {
         loader.engine.newView = reinterpret_cast<decltype(loader.engine.newView)>(dlsym(module, "korvane_web_view_new"));
         loader.engine.loadUri = reinterpret_cast<decltype(loader.engine.loadUri)>(dlsym(module, "korvane_web_view_load_uri"));
-        if (!loader.engine.newView || !loader.engine.loadUri)
+        const auto moduleLogv = reinterpret_cast<Logv>(dlsym(module, "korvane_logv"));
+        if (!loader.engine.newView || !loader.engine.loadUri || !moduleLogv)
             failure = std::string(WebEngineModule) + ": not the web engine module";
+        else
+            logv = moduleLogv;
     }
     const auto waiting = std::exchange(loader.waiting, {});
     if (!failure.empty()) {
@@ -202,4 +212,18 @@ unsigned WhenEngineUp(std::function<void(const LoadedEngine&)> up)
 void CancelWhenEngineUp(unsigned waiting)
 {
     TheLoader().waiting.erase(waiting);
+}
+
+// GLib's g_log for the program and for what it loads. Where the engine's
+// libraries look their symbols up in the program's order (a library preloaded
+// into the program, or the address sanitizer), this is the g_log they call,
+// and the module sees their fatal calls (korvane_logv in WebEngineModule.h);
+// elsewhere they call the module's own.
+extern "C" [[gnu::visibility("default")]] void g_log(const gchar* domain, GLogLevelFlags level, const gchar* format,
+                                                     ...)
+{
+    va_list args;
+    va_start(args, format);
+    logv.load()(domain, level, format, args);
+    va_end(args);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+
 #include <gtk/gtk.h>
 
 // The web engine lives in a module of its own, which the program loads on a
@@ -39,4 +41,11 @@ extern "C" {
 // Loads `uri` in the view's top-level frame: a plain GET with no extra headers.
 // The first addresses wait their turn (UserLoad.h).
 [[gnu::visibility("default")]] void korvane_web_view_load_uri(GtkWidget* view, const char* uri);
+
+// GLib's g_logv, but for the engine's fatal call where a new page process
+// ended as it started, which it contains (LaunchFailures.h). The module's own
+// g_log comes here; so does the program's, once the module is loaded, for the
+// engine's libraries where they look their symbols up in the program's order.
+[[gnu::visibility("default")]] void korvane_logv(const gchar* domain, GLogLevelFlags level, const gchar* format,
+                                                va_list args);
 }
