@@ -47,8 +47,9 @@ std::string PageProcessProblem();
 // makes no user namespace for root: a page process of root's would keep
 // root's user, and with it root's files (/etc/shadow among them), and root's
 // capabilities, CAP_SYS_ADMIN among them (no new privileges, the engine's
-// system-call filter and its namespaces are all that bound it). KORVANE_PAGES_AS_ROOT, set to anything but 0,
-// shows pages to root all the same; that is the user's choice.
+// system-call filter and its namespaces are all that bound it).
+// KORVANE_PAGES_AS_ROOT, set to anything but 0, shows pages to root all the
+// same; that is the user's choice.
 bool NoPagesForRoot();
 
 // Say on standard error, on one line, that no page is shown because the
