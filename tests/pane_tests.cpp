@@ -1070,7 +1070,8 @@ TEST_F(PaneTest, APagePrintsOnlyOnTheUsersPressOnce)
         const int before = dialogs.shown, asked = Site().Count(framed.called);
         Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, framed.clickY);
         ASSERT_TRUE(Site().WaitFor(framed.called, asked + (framed.dialogs ? 1 : 5)));
-        RunLoopUntil([&] { return dialogs.shown > before; }, framed.dialogs ? 5s : 300ms);
+        // The dialog may take seconds to come in the sanitizers' build beside other suites.
+        RunLoopUntil([&] { return dialogs.shown > before; }, framed.dialogs ? 20s : 300ms);
         EXPECT_EQ(dialogs.shown - before, framed.dialogs);
     }
     dialogs.shown = 0;  // counted anew below

@@ -1278,6 +1278,7 @@ class ProgramTest(unittest.TestCase):
         stalled = os.path.join(downloads, "stalled.bin")
         line = (f"{os.path.basename(PROGRAM)}: a page's process cannot start, so no page is shown: a new page process "
                 "ended as it started (the engine: readPIDFromPeer: Unexpected short read from PID socket)")
+        late = f"{os.path.basename(PROGRAM)}: the web engine's page process ended as it started"
         sanitized = "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
         for preload in ("",) if sanitized else ("", "libm.so.6"):
             with self.subTest(preload=preload):
@@ -1301,7 +1302,10 @@ class ProgramTest(unittest.TestCase):
                                                     program.error_output()))
                     self.assertIsNone(program.process.poll(), f"the program ended; standard error ends:\n{program.error_output()}")
                 # A process the engine starts of its own accord is killed, and said, the same way.
-                self.assertEqual(set(program.own_lines()), {line})
+                # One killed a moment late, once it has said its id, has crashed as the
+                # engine sees it, which it reports as for any other page process.
+                self.assertIn(line, program.own_lines())
+                self.assertLessEqual(set(program.own_lines()), {line, late})
                 self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
 
                 killer.stop()
