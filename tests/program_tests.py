@@ -1290,21 +1290,30 @@ class ProgramTest(unittest.TestCase):
                 self.assertTrue(Site.wait(lambda: os.path.exists(stalled + ".wkdownload")
                                           and os.path.getsize(stalled + ".wkdownload") > 0), "a file on its way")
 
+                # The page's process alone: one the engine started beforehand, to keep
+                # ready for the next page, would serve that page unkilled.
+                self.assertTrue(Site.wait(lambda: len(program.web_processes()) == 1), program.web_processes())
                 killer = ProcessKiller(program.process.pid)
                 self.addCleanup(killer.stop)
-                for tries in (1, 2):
-                    said = len(program.own_lines())
-                    program.set_address(f"http://localhost:{PORT}/killed-as-it-starts-{tries}")
+                # Until two were contained: each try on a site of its own (127.0.0.2
+                # and on), which needs a new process whatever came of the try before.
+                # On a busy machine the watcher may kill one a moment late, once it has
+                # said its id, or not before its page has come: the engine reports that
+                # as the crash of any other page process, and the next try goes on.
+                self.site.ask("/more-sites?count=6")
+                for number in range(2, 8):
+                    if program.own_lines().count(line) >= 2:
+                        break
+                    said, host = len(program.own_lines()), f"127.0.0.{number}:{PORT}"
+                    program.set_address(f"http://{host}/killed-as-it-starts")
                     program.click(BUTTON3)
                     # Generous: the sanitizers' build runs beside other suites in CI.
-                    self.assertTrue(Site.wait(lambda: len(program.own_lines()) > said or program.process.poll() is not None,
-                                              60), (killer.killed, [r[1] for r in self.site.requests() if "killed" in r[1]],
-                                                    program.error_output()))
+                    self.assertTrue(Site.wait(lambda: len(program.own_lines()) > said or program.process.poll() is not None
+                                              or self.site.count("/killed-as-it-starts", host), 60),
+                                    (killer.killed, program.error_output()))
                     self.assertIsNone(program.process.poll(), f"the program ended; standard error ends:\n{program.error_output()}")
+                self.assertGreaterEqual(program.own_lines().count(line), 2, (killer.killed, program.error_output()))
                 # A process the engine starts of its own accord is killed, and said, the same way.
-                # One killed a moment late, once it has said its id, has crashed as the
-                # engine sees it, which it reports as for any other page process.
-                self.assertIn(line, program.own_lines())
                 self.assertLessEqual(set(program.own_lines()), {line, late})
                 self.assertEqual(program.visible_windows(), [program.window], "no box: the notice is in the pane")
 
