@@ -48,6 +48,11 @@ def command_of(pid):
         return ""
 
 
+def sanitized():
+    """Whether the program is the address sanitizer's build."""
+    return "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
+
+
 def stat_fields(pid):
     """The fields of /proc/PID/stat after the command's name; none once the process has gone."""
     try:
@@ -1138,7 +1143,7 @@ class ProgramTest(unittest.TestCase):
         # time it takes to map them; where a library is preloaded into the
         # program, its definitions must hold for the engine too, and the
         # engine works as well.
-        if "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout:
+        if sanitized():
             self.skip("the address sanitizer's run-time refuses to bind a library that way")
         for preload, order in [("", "among themselves first"), ("libm.so.6", "in the program's order")]:
             with self.subTest(preload=preload):
@@ -1279,8 +1284,7 @@ class ProgramTest(unittest.TestCase):
         line = (f"{os.path.basename(PROGRAM)}: a page's process cannot start, so no page is shown: a new page process "
                 "ended as it started (the engine: readPIDFromPeer: Unexpected short read from PID socket)")
         late = f"{os.path.basename(PROGRAM)}: the web engine's page process ended as it started"
-        sanitized = "libasan" in subprocess.run(["ldd", PROGRAM], capture_output=True, text=True).stdout
-        for preload in ("",) if sanitized else ("", "libm.so.6"):
+        for preload in ("",) if sanitized() else ("", "libm.so.6"):
             with self.subTest(preload=preload):
                 started = self.site.count(START_TARGET)
                 program = self.start(env=dict(self.desktop.env, LD_PRELOAD=preload))

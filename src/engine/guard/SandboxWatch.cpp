@@ -55,12 +55,7 @@ bool SandboxWatch::Starts()
     if (!sandbox)
         problem = PageProcessProblem();
     if (!problem.empty()) {
-        startsAt = 0;
-        if (sandbox)
-            SaySandboxProblem(problem);
-        else
-            SayPageProcessProblem(problem);
-        ShowNotice((sandbox ? Messages::NoSandbox(problem) : Messages::PagesCannotStart(problem, true)).Paragraphs());
+        Refuse(problem, sandbox);
         return false;
     }
     startsAt = g_get_monotonic_time();
@@ -70,9 +65,17 @@ bool SandboxWatch::Starts()
 
 void SandboxWatch::OnEndedAsItStarted(const std::string& cause)
 {
+    Refuse(cause, false);
+}
+
+void SandboxWatch::Refuse(const std::string& problem, bool sandbox)
+{
     startsAt = 0;
-    SayPageProcessProblem(cause);
-    ShowNotice(Messages::PagesCannotStart(cause, true).Paragraphs());
+    if (sandbox)
+        SaySandboxProblem(problem);
+    else
+        SayPageProcessProblem(problem);
+    ShowNotice((sandbox ? Messages::NoSandbox(problem) : Messages::PagesCannotStart(problem, true)).Paragraphs());
 }
 
 void SandboxWatch::ShowNotice(const std::string& text)

@@ -52,6 +52,8 @@ public:
     void OnEndedAsItStarted(const std::string& cause);
 
 private:
+    // No page loads, for `problem`: the sandbox's (`sandbox`) or a page process's.
+    void Refuse(const std::string& problem, bool sandbox);
     void ShowNotice(const std::string& text);
     void HideNotice();
 
