@@ -24,10 +24,11 @@ constexpr int ReportIntervalMs = 100;
 
 // While many files are written, the desktop's notifications come in batches,
 // a tenth of a second apart: a page that stores a few hundred MiB a second
-// would be a batch's worth past its share before it was seen. So a site past
-// half its share that grows is measured every PollMs as well, until it has
-// not grown for StillMs (more than a batch's interval); never more often
-// than keeps the watch's thread below a fifth of a processor.
+// would be a batch's worth past its share before it was seen. So the folders
+// written in the last StillMs (more than a batch's interval) of a site past
+// half its share that grows are measured every PollMs as well, until it has
+// not grown for StillMs; never more often than keeps the watch's thread
+// below a fifth of a processor.
 constexpr gint64 PollMs = 10, StillMs = 250;
 
 // How many folders below their own the sites may have followed by the
@@ -36,9 +37,12 @@ constexpr gint64 PollMs = 10, StillMs = 250;
 // and a page may make thousands of folders (one a database). A site with
 // more ("wide") has its newest folders followed, where what a page writes
 // first goes, and is measured whole every WideMs besides, never more often
-// than keeps the thread below a fifth of a processor, and as often as any
-// other once it nears its share. So what a page writes into one of its
-// older folders is seen within WideMs, not at once.
+// than keeps the thread below a fifth of a processor; once it nears its share
+// it is measured whole as often as that allows, apart from its folders just
+// written, which are measured every PollMs as any other site's are (a whole
+// measure of 1,500 databases' folders takes some 17 ms, so a page writing
+// 240 MiB a second into its newest would be 20 MiB further at each). So what a
+// page writes into one of its older folders is seen within WideMs, not at once.
 constexpr size_t SiteWatches = 64, AllWatches = 1024;
 constexpr gint64 WideMs = 1000;
 
@@ -51,11 +55,13 @@ struct Watch {
     size_t deep = 0;                                 // how many all sites have
     std::set<std::string> wide;                      // the sites with folders not followed
     std::set<std::string> written;                   // the folders written since they were measured
+    std::map<std::string, gint64> recent;            // the folders written in the last StillMs, by when
     std::set<std::string> whole;                     // the sites to measure whole
     bool due = false;                                // whether a measure is on its way
     bool polling = false;                            // whether the wide sites' measure is on its way
-    gint64 cost = 0;                                 // of the last measure, in µs
+    gint64 cost = 0;                                 // of the last measure of sites whole, in µs
     gint64 nextGrowing = 0;                          // when the sites near their share are next measured
+    gint64 nextWhole = 0;                            // and when the wide ones among them are measured whole
     std::string ended;                               // the site the pages were last ended for
     gint64 endedAt = 0;                              // and when
 };
@@ -159,6 +165,7 @@ void Forget(const std::string& path)
     std::erase_if(watch.wide, under);
     std::erase_if(watch.whole, under);
     std::erase_if(watch.written, under);
+    std::erase_if(watch.recent, [&](const auto& folder) { return under(folder.first); });
 }
 
 // Measure as soon as the desktop has said all it has to say now.
@@ -180,18 +187,31 @@ gboolean MeasureWritten(gpointer)
     watch.due = false;
     const gint64 start = g_get_monotonic_time();
     const bool polled = start >= watch.nextGrowing;
-    if (polled)
-        for (const std::string& site : watch.tally.Growing())
-            watch.whole.insert(site);
+    if (polled) {
+        std::erase_if(watch.recent, [&](const auto& folder) { return folder.second < start - StillMs * 1000; });
+        const std::set<std::string> growing = watch.tally.Growing();
+        for (const auto& [folder, writtenAt] : watch.recent)
+            if (growing.count(SiteFolder(watch.base, folder)))
+                watch.written.insert(folder);
+        if (start >= watch.nextWhole)
+            for (const std::string& site : growing)
+                if (watch.wide.count(site))
+                    watch.whole.insert(site);
+    }
     for (const std::string& folder : std::exchange(watch.written, {}))
         MeasureFolder(folder);
+    const gint64 measured = g_get_monotonic_time();
+    const bool whole = !watch.whole.empty();
     for (const std::string& site : std::exchange(watch.whole, {}))
         if (g_file_test(site.c_str(), G_FILE_TEST_IS_DIR))
             EndPages(site, Recount(site));
     const gint64 now = g_get_monotonic_time();
-    watch.cost = now - start;
+    if (whole) {
+        watch.cost = now - measured;
+        watch.nextWhole = now + std::max(PollMs * 1000, watch.cost * 4);
+    }
     if (polled)
-        watch.nextGrowing = now + std::max(PollMs * 1000, watch.cost * 4);
+        watch.nextGrowing = now + std::max(PollMs * 1000, (measured - start) * 4);
     if (watch.tally.KeepGrowing(now - StillMs * 1000)) {
         watch.due = true;
         Later(std::max<gint64>(0, watch.nextGrowing - now) / 1000, MeasureWritten, nullptr);
@@ -222,6 +242,7 @@ void Written(const std::string& folder)
     if (SiteFolder(TheWatch().base, folder).empty())
         return;
     TheWatch().written.insert(folder);
+    TheWatch().recent[folder] = g_get_monotonic_time();
     Due();
 }
 
