@@ -2876,6 +2876,54 @@ TEST_F(PaneTest, TheBareEngineRefusesARestrictedPortWithoutAWord)
     gtk_widget_destroy(window);
 }
 
+// An element's fullscreen request (a video's button) fills the pane after
+// the user's click, and never without it: the window keeps its size, its
+// place and its state, and its controls stay where they are. Escape leaves
+// it, and so does the user's next address; each again after the other.
+//
+// A page left in fullscreen has the engine wait for the next page's first
+// frame, and WebKitGTK 2.50 takes that answer to its view without asking
+// whether the view is still there: a process that destroys the view before
+// and then runs its main loop on dies of it. The program never does (its
+// view goes only once its main loop has ended); this process goes on to the
+// next test's window, so the test waits for the next page to be drawn.
+TEST_F(PaneTest, AnElementGoesFullscreenWithinThePaneOnTheUsersClick)
+{
+    GtkWidget* window = GTK_WIDGET(form.Window().gobj());
+    const auto where = [&] {
+        int x = 0, y = 0, buttonX = 0, buttonY = 0;
+        gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+        gtk_widget_translate_coordinates(GTK_WIDGET(form.Button3->gobj()), window, 0, 0, &buttonX, &buttonY);
+        return std::tuple(x, y, gtk_widget_get_allocated_width(window), gtk_widget_get_allocated_height(window), buttonX,
+                          buttonY, gdk_window_get_state(gtk_widget_get_window(window)) & GDK_WINDOW_STATE_FULLSCREEN);
+    };
+    const auto before = where();
+    const std::string pane = std::to_string(gtk_widget_get_allocated_width(GTK_WIDGET(View()))) + "x" +
+                             std::to_string(gtk_widget_get_allocated_height(GTK_WIDGET(View())));
+    const auto filled = [&] { return Site().Count("/fullscreen/in?" + pane); };
+    const auto out = [&] { return Site().Count("/fullscreen/out"); };
+    for (const bool leaveByAddress : {true, false, true}) {
+        SCOPED_TRACE(leaveByAddress ? "left by the user's address" : "left by Escape");
+        const int refused = Site().Count("/fullscreen/refused"), in = filled(), left = out();
+        Enter(site + "/honest/fullscreen");
+        ASSERT_TRUE(Site().WaitFor("/fullscreen/refused", refused + 1)) << "asked as the page comes, with no click";
+        EXPECT_EQ(Site().Count("/fullscreen/enabled?true"), Site().Count("/ready/fullscreen"));
+        ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
+        Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
+        ASSERT_TRUE(Site().WaitFor("/fullscreen/in?" + pane, in + 1)) << "the element fills the pane";
+        EXPECT_EQ(where(), before) << "the window as it was";
+        if (leaveByAddress) {
+            const int painted = Site().Count("/painted/page");
+            Enter(site + "/honest/painted");
+            EXPECT_TRUE(Site().WaitFor("/painted/page", painted + 1));
+        } else {
+            PressKey(GDK_KEY_Escape);
+            EXPECT_TRUE(Site().WaitFor("/fullscreen/out", left + 1));
+        }
+        EXPECT_EQ(where(), before);
+    }
+}
+
 // An empty page the user leaves at once for another address may commit after
 // that address was asked for: it is not taken for an address the engine
 // refused, whose notice would cut the user's load off.

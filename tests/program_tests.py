@@ -875,6 +875,25 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.site.count("/after-crash-1") + self.site.count("/after-crash-2"), 0)
         self.assertEndsWith0WhenClosed(program)
 
+    def test_a_window_closed_as_its_page_leaves_fullscreen_ends_with_0(self):
+        # The user's address leaves a page's element fullscreen; the engine then
+        # waits for the next page's first frame, which a window closed at once
+        # never shows. The element fills the pane, and the window stays as it was.
+        program = self.start()
+        self.assertTrue(Site.wait(lambda: self.site.count(START_TARGET) >= 1))
+        geometry = program.geometry()
+        program.set_address(f"{SITE}/honest/fullscreen")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/fullscreen/refused") >= 1), "refused without a click")
+        program.click(PAGE_TARGET)
+        self.assertTrue(Site.wait(lambda: any(r[1].startswith("/fullscreen/in?") for r in self.site.requests())),
+                        "fullscreen on the click")
+        self.assertEqual(program.geometry(), geometry, "place, size, frame and state unchanged")
+        program.set_address(f"{SITE}/after-fullscreen")
+        program.click(BUTTON3)
+        self.assertTrue(Site.wait(lambda: self.site.count("/after-fullscreen") >= 1))
+        self.assertEndsWith0WhenClosed(program)
+
     def test_hostile_pages_stay_inside_the_pane(self):
         # Each row: the page, whether the user clicks it once, the addresses the
         # desktop's browser gets, and a POST the site must receive as the page

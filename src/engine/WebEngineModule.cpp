@@ -199,8 +199,8 @@ GtkWidget* korvane_web_view_new()
     // A page left behind is not kept alive for going back: its memory and its
     // process go when the next page comes.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // A page never takes the screen: no fullscreen, for elements or videos.
-    webkit_settings_set_enable_fullscreen(settings, FALSE);
+    // An element may go fullscreen within the pane (Permissions.h).
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
     gtk_widget_set_name(view, "pane-view");  // for the pane's style sheet
     StylePane();
     StartStep("style sheet");

@@ -364,6 +364,19 @@ HONEST = {
     "mail-link": ('<a href="mailto:someone@example.com?subject=hello" style="position: absolute; width: 300px;'
                   ' height: 150px"></a><a href="tel:+861012345678" style="position: absolute; top: 200px;'
                   ' width: 300px; height: 100px"></a>', ""),
+    # A video-like box whose button (the click target) asks for fullscreen;
+    # the page then asks for /fullscreen/in?WxH (the box's size) or
+    # /fullscreen/refused, and /fullscreen/out once it has left it.
+    "fullscreen": ('<div id="box" style="background: #246; width: 320px; height: 180px; position: absolute;'
+                   ' left: 400px; top: 0"></div>',
+                   'const box = document.getElementById("box");'
+                   ' const ask = () => box.requestFullscreen().then(() => requestAnimationFrame(() => fetch("/fullscreen/in?"'
+                   ' + box.clientWidth + "x" + box.clientHeight)), () => fetch("/fullscreen/refused"));'
+                   ' click.onclick = ask; onload = () => setTimeout(ask, 0);'
+                   ' document.onfullscreenchange = () => document.fullscreenElement || fetch("/fullscreen/out");'
+                   ' fetch("/fullscreen/enabled?" + document.fullscreenEnabled);'),
+    # Asks for /painted/page once it has been drawn.
+    "painted": ("", 'requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted/page")));'),
     # A print button that asks twice for one click, then asks for /printed.
     "print-button": ("", 'click.onclick = () => { print(); print(); fetch("/printed"); };'),
     # A receipt printed from a frame the page makes for it on the user's click.

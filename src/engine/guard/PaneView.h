@@ -17,7 +17,7 @@
 // - the questions the pane asks in windows of its own (PaneQuestion.h):
 //   clearing what sites stored (ClearSiteData.h), a link for another program;
 // - what the page may not have, or only on the user's press: printing, the
-//   pointer (Permissions.h);
+//   pointer, the screen (Permissions.h);
 // - the user's own address, which always wins (UserLoad.h);
 // - what the pane shows when a page cannot be loaded (FailedLoads.h);
 // - the sign of loading (ProgressLine.h), and the keys and buttons it answers

@@ -80,6 +80,15 @@ void Printing::Close()
         gtk_dialog_response(GTK_DIALOG(dialog_), GTK_RESPONSE_CANCEL);
 }
 
+gboolean OnEnterFullscreen(WebKitWebView* view)
+{
+    // A window already fullscreen (the user's doing) is the engine's to keep
+    // as it is: it then neither changes it on entering nor on leaving.
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GdkWindow* shown = gtk_widget_is_toplevel(window) ? gtk_widget_get_window(window) : nullptr;
+    return !(shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN));
+}
+
 gboolean OnPermissionRequest(WebKitPermissionRequest* request)
 {
     // The engine grants a pointer lock when nobody answers; the pointer must stay the user's.

@@ -9,10 +9,13 @@
 // page that prepares what it prints undoes that once print() returns). The
 // dialog holds nothing else: the window stays usable, the user's address and
 // a new page close it unanswered, and closing the window closes it first. A
-// page cannot lock the pointer, nor go fullscreen, which the view's settings
-// leave out (WebEngineModule.cpp). Other permissions are the engine's to
-// refuse: OnPermissionRequest says whether it has dealt with a request, and
-// the engine deals with the rest.
+// page cannot lock the pointer. An element may go fullscreen (a video's
+// button), which the engine lets a page ask only in answer to the user's
+// input: it fills the pane, never the window or the screen, and the program's
+// controls stay where they are; Escape, or the user's next address, leaves it
+// (OnEnterFullscreen). Other permissions are the engine's to refuse:
+// OnPermissionRequest says whether it has dealt with a request, and the
+// engine deals with the rest.
 
 // The print dialog that the user's press opened (UserGesture.h says which
 // press a page's print request answers).
@@ -43,4 +46,11 @@ private:
     bool closeWindow_ = false;      // the window closes once the dialog is gone
 };
 
+// An element of the page in `view` enters fullscreen: whether the engine's
+// own entry, which makes the window fullscreen, is left out. The engine then
+// has the element fill the view alone, and leaves it by itself (Escape, F, a
+// new page): leaving it, the engine makes whole again only a window that it
+// did not find fullscreen on entering and finds fullscreen now, which only
+// the user can have made so meanwhile.
+gboolean OnEnterFullscreen(WebKitWebView* view);
 gboolean OnPermissionRequest(WebKitPermissionRequest* request);
