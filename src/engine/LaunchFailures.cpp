@@ -6,8 +6,6 @@
 
 #include <gtk/gtk.h>
 
-#include "WebEngineModule.h"
-
 namespace {
 
 void (*onEnded)(const std::string& cause) = nullptr;
@@ -55,7 +53,7 @@ std::optional<std::string> EndedAsItStarted(std::string_view message)
     return std::nullopt;
 }
 
-void korvane_logv(const gchar* domain, GLogLevelFlags level, const gchar* format, va_list args)
+void LogV(const gchar* domain, GLogLevelFlags level, const gchar* format, va_list args)
 {
     if ((level & G_LOG_LEVEL_ERROR) && g_main_context_is_owner(nullptr) && contained < ContainedAtMost) {
         va_list copy;
@@ -75,6 +73,6 @@ extern "C" [[gnu::visibility("default")]] void g_log(const gchar* domain, GLogLe
 {
     va_list args;
     va_start(args, format);
-    korvane_logv(domain, level, format, args);
+    LogV(domain, level, format, args);
     va_end(args);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdarg>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <glib.h>
 
 // A new page process that ends as it starts ends nothing else. Part of the
 // engine module.
@@ -17,7 +20,8 @@
 // themselves first (RTLD_DEEPBIND, EngineLoader.cpp), and the program another,
 // which they call where they look them up in the program's order (a library
 // preloaded into the program, the address sanitizer); both hand the call to
-// korvane_logv (WebEngineModule.h). Every other call goes on to GLib as it came.
+// the module's entry point korvane_logv (WebEngineModule.h), which is LogV.
+// Every other call goes on to GLib as it came.
 //
 // Why containing it is sound: the engine makes this call in one place only,
 // the callback of its socket's watch, which the main loop runs for the
@@ -43,3 +47,7 @@ inline constexpr unsigned ContainedAtMost = 1000;
 // The cause, where the engine's fatal `message` says that a new page process
 // ended as it started; none for any other.
 std::optional<std::string> EndedAsItStarted(std::string_view message);
+
+// GLib's g_logv, but for the engine's fatal call where a new page process
+// ended as it started, which it contains.
+void LogV(const gchar* domain, GLogLevelFlags level, const gchar* format, va_list args);

@@ -12,6 +12,7 @@
 #include "DownloadFiles.h"
 #include "EngineEnvironment.h"
 #include "EngineLimits.h"
+#include "LaunchFailures.h"
 #include "MemoryWatch.h"
 #include "StorageWatch.h"
 #include "PaneView.h"
@@ -210,4 +211,9 @@ GtkWidget* korvane_web_view_new()
 void korvane_web_view_load_uri(GtkWidget* view, const char* uri)
 {
     LoadForUser(KORVANE_PANE_VIEW(view), uri);
+}
+
+void korvane_logv(const gchar* domain, GLogLevelFlags level, const gchar* format, va_list args)
+{
+    LogV(domain, level, format, args);
 }
