@@ -27,8 +27,8 @@ constexpr int ReportIntervalMs = 100;
 // would be a batch's worth past its share before it was seen. So the folders
 // written in the last StillMs (more than a batch's interval) of a site past
 // half its share that grows are measured every PollMs as well, until it has
-// not grown for StillMs; never more often than keeps the watch's thread
-// below a fifth of a processor.
+// not grown for StillMs; never more often than keeps these measures below a
+// fifth of a processor.
 constexpr gint64 PollMs = 10, StillMs = 250;
 
 // How many folders below their own the sites may have followed by the
@@ -37,12 +37,15 @@ constexpr gint64 PollMs = 10, StillMs = 250;
 // and a page may make thousands of folders (one a database). A site with
 // more ("wide") has its newest folders followed, where what a page writes
 // first goes, and is measured whole every WideMs besides, never more often
-// than keeps the thread below a fifth of a processor; once it nears its share
-// it is measured whole as often as that allows, apart from its folders just
-// written, which are measured every PollMs as any other site's are (a whole
-// measure of 1,500 databases' folders takes some 17 ms, so a page writing
-// 240 MiB a second into its newest would be 20 MiB further at each). So what a
-// page writes into one of its older folders is seen within WideMs, not at once.
+// than keeps the thread below a fifth of a processor. Once it nears its share,
+// its folders just written are measured every PollMs as any other site's
+// are, and it is measured whole besides, as often as keeps that below a tenth
+// of a processor (a whole measure of 1,500 databases' folders takes some
+// 17 ms: measured whole at each poll instead, a page writing 240 MiB a second
+// into its newest got 20 MiB further between two). So what a page writes into
+// one of its older folders is seen within WideMs, and near the share within
+// a few of its whole measures.
+constexpr gint64 WholeRestPerCost = 9;  // after a whole measure, nine times as long without one
 constexpr size_t SiteWatches = 64, AllWatches = 1024;
 constexpr gint64 WideMs = 1000;
 
@@ -208,7 +211,7 @@ gboolean MeasureWritten(gpointer)
     const gint64 now = g_get_monotonic_time();
     if (whole) {
         watch.cost = now - measured;
-        watch.nextWhole = now + std::max(PollMs * 1000, watch.cost * 4);
+        watch.nextWhole = now + std::max(PollMs * 1000, watch.cost * WholeRestPerCost);
     }
     if (polled)
         watch.nextGrowing = now + std::max(PollMs * 1000, (measured - start) * 4);
