@@ -175,8 +175,13 @@ const click = document.getElementById("click"); {script}</script></body></html>
 HOSTILE = {
     "iframes": ("", 'for (let i = 0; i < 50; i++) { const f = document.createElement("iframe");'
                     ' f.src = "/download?frame=" + i; document.body.appendChild(f); } onload = done;'),
+    # Says it is done every half second once it has asked: the engine stops a
+    # page's loads on their way (its fetch of /done among them) as a
+    # navigation of its becomes a file to save, which on a busy machine comes
+    # after the last ask.
     "locations": ("", 'let n = 0; const next = () => { location.href = "/download?location=" + n;'
-                      ' if (++n < 20) setTimeout(next, 50); else setTimeout(done, 50); }; onload = () => setTimeout(next, 0);'),
+                      ' if (++n < 20) setTimeout(next, 50); else setInterval(done, 500); };'
+                      ' onload = () => setTimeout(next, 0);'),
     # A look-alike of the download bar in its own area, and a file that the
     # user's click on the target asks for.
     "fake-bar": ('<div id="fake-download-bar" style="position: absolute; top: 160px; left: 0; right: 0; height: 34px;'
