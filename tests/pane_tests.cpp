@@ -2898,19 +2898,18 @@ TEST_F(PaneTest, AnElementGoesFullscreenWithinThePaneOnTheUsersClick)
                           buttonY, gdk_window_get_state(gtk_widget_get_window(window)) & GDK_WINDOW_STATE_FULLSCREEN);
     };
     const auto before = where();
-    const std::string pane = std::to_string(gtk_widget_get_allocated_width(GTK_WIDGET(View()))) + "x" +
-                             std::to_string(gtk_widget_get_allocated_height(GTK_WIDGET(View())));
-    const auto filled = [&] { return Site().Count("/fullscreen/in?" + pane); };
-    const auto out = [&] { return Site().Count("/fullscreen/out"); };
+    const std::string filled = "/fullscreen/in?" + std::to_string(gtk_widget_get_allocated_width(GTK_WIDGET(View()))) +
+                               "x" + std::to_string(gtk_widget_get_allocated_height(GTK_WIDGET(View())));
     for (const bool leaveByAddress : {true, false, true}) {
         SCOPED_TRACE(leaveByAddress ? "left by the user's address" : "left by Escape");
-        const int refused = Site().Count("/fullscreen/refused"), in = filled(), left = out();
+        const int refused = Site().Count("/fullscreen/refused"), in = Site().Count(filled),
+                  left = Site().Count("/fullscreen/out");
         Enter(site + "/honest/fullscreen");
         ASSERT_TRUE(Site().WaitFor("/fullscreen/refused", refused + 1)) << "asked as the page comes, with no click";
         EXPECT_EQ(Site().Count("/fullscreen/enabled?true"), Site().Count("/ready/fullscreen"));
         ASSERT_TRUE(RunLoopUntil([&] { return !webkit_web_view_is_loading(View()); }));
         Click(*Glib::wrap(GTK_WIDGET(View())), 1, 150, 75);
-        ASSERT_TRUE(Site().WaitFor("/fullscreen/in?" + pane, in + 1)) << "the element fills the pane";
+        ASSERT_TRUE(Site().WaitFor(filled, in + 1)) << "the element fills the pane";
         EXPECT_EQ(where(), before) << "the window as it was";
         if (leaveByAddress) {
             const int painted = Site().Count("/painted/page");

@@ -193,9 +193,9 @@ gboolean MeasureWritten(gpointer)
     if (polled) {
         std::erase_if(watch.recent, [&](const auto& folder) { return folder.second < start - StillMs * 1000; });
         const std::set<std::string> growing = watch.tally.Growing();
-        for (const auto& [folder, writtenAt] : watch.recent)
-            if (growing.count(SiteFolder(watch.base, folder)))
-                watch.written.insert(folder);
+        for (const auto& folder : watch.recent)
+            if (growing.count(SiteFolder(watch.base, folder.first)))
+                watch.written.insert(folder.first);
         if (start >= watch.nextWhole)
             for (const std::string& site : growing)
                 if (watch.wide.count(site))

@@ -56,11 +56,6 @@ gboolean PermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request
     return OnPermissionRequest(request) || (Engine()->permission_request && Engine()->permission_request(view, request));
 }
 
-gboolean EnterFullscreen(WebKitWebView* view)
-{
-    return OnEnterFullscreen(view);
-}
-
 } // namespace
 
 void InstallShowHandlers(WebKitWebViewClass* view)
@@ -71,5 +66,5 @@ void InstallShowHandlers(WebKitWebViewClass* view)
     view->show_option_menu = ShowOptionMenu;
     view->print = Print;
     view->permission_request = PermissionRequest;
-    view->enter_fullscreen = EnterFullscreen;
+    view->enter_fullscreen = OnEnterFullscreen;
 }
