@@ -686,6 +686,64 @@ TEST(UserGesture, AllowsEachRequestAsItsRuleSays)
     }
 }
 
+// A print request or a script's window that the page makes on its own right
+// after the user's press, before its process has said where the press landed,
+// is judged once it has: judged before, it was refused and spent the press.
+TEST(UserGesture, ARequestWaitsForWhereThePressLanded)
+{
+    using Request = UserGesture::Request;
+    const struct {
+        const char* what;
+        Request request;
+        bool pressed;      // the user pressed on the page
+        int landedAfterMs;  // the report of where, this long after the request; -1: none
+        bool allowed;
+    } cases[] = {
+        {"printing, asked by a frame of the page's origin", Request::Print, true, 50, true},
+        {"a script's window, the same", Request::NewWindow, true, 50, true},
+        {"printing, no word of where the press landed", Request::Print, true, -1, false},
+        {"printing, with no press", Request::Print, false, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserGesture gesture([] { return gint64(1000); });
+        if (c.pressed)
+            gesture.Press();
+        const auto ask = [&] {
+            gesture.Asking(c.request, {"child", "top"});
+            const gint64 start = g_get_monotonic_time();
+            gesture.AwaitReport(c.request);
+            const gint64 waitedMs = (g_get_monotonic_time() - start) / 1000;
+            return std::pair{gesture.Allows(c.request), waitedMs};
+        };
+        struct Landing {
+            UserGesture* gesture;
+            guint source;
+        } landing{&gesture, 0};
+        if (c.landedAfterMs >= 0)
+            landing.source = g_timeout_add(c.landedAfterMs, [](gpointer data) {
+                auto* landing = static_cast<Landing*>(data);
+                landing->gesture->LandedIn({"top"});
+                landing->source = 0;
+                return G_SOURCE_REMOVE;
+            }, &landing);
+        const auto [allowed, waitedMs] = ask();
+        EXPECT_EQ(allowed, c.allowed);
+        if (c.landedAfterMs >= 0)
+            EXPECT_GE(waitedMs, c.landedAfterMs - 1) << "it waited for the report";
+        else if (c.pressed)
+            EXPECT_GE(waitedMs, ReportWaitMs - 1) << "it waited as long as a report may take";
+        else
+            EXPECT_LT(waitedMs, ReportWaitMs) << "with no press, there is nothing to wait for";
+        // Asked again, once the press is spent, it is refused at once.
+        const auto [again, waitedAgainMs] = ask();
+        EXPECT_FALSE(again);
+        EXPECT_LT(waitedAgainMs, ReportWaitMs);
+        if (landing.source)
+            g_source_remove(landing.source);
+    }
+}
+
 // Three dialogs a page, and three more for each press or answer of the user's.
 TEST(UserGesture, LetsThreeDialogsForEachPressOrAnswer)
 {

@@ -97,13 +97,17 @@ bool UserGesture::Allows(Request request)
 
 void UserGesture::AwaitReport(Request request)
 {
-    const Frames& reported = AskingFor(request);
+    // Judged before the landing of a press it may still have is known, a
+    // request would be refused and spend that press.
+    const auto reported = [this, request] {
+        return !AskingFor(request).empty() && (!pressedAt_ || spent_[ShareOf(request)] || !landedIn_.empty());
+    };
     bool late = false;
     const guint timer = g_timeout_add(ReportWaitMs, [](gpointer late) {
         *static_cast<bool*>(late) = true;
         return G_SOURCE_REMOVE;
     }, &late);
-    while (reported.empty() && !late)
+    while (!reported() && !late)
         g_main_context_iteration(nullptr, TRUE);
     if (!late)
         g_source_remove(timer);

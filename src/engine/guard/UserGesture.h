@@ -73,10 +73,12 @@ inline constexpr gint64 MenuAfterPressUs = 2 * G_USEC_PER_SEC;
 inline constexpr gint64 LeftAloneAfterPressUs = 2 * G_USEC_PER_SEC;
 
 // How long a print request, or a script's new window, waits for the page's
-// process to say which frame asks (FramesMessage.h): its report is sent
-// before the request, but handed on after it for a frame that the page's
-// script has just made, and now and then for others; it comes within a tenth
-// of a millisecond (measured in the window tests' print cases).
+// process to say which frame asks, and where the user's last press on the page
+// landed (FramesMessage.h): the first is sent before the request, but handed
+// on after it for a frame that the page's script has just made, and now and
+// then for others; it comes within a tenth of a millisecond (measured in the
+// window tests' print cases). The second comes once the press has reached the
+// page, which a request the page made on its own (a timer's) may come before.
 inline constexpr guint ReportWaitMs = 1000;
 
 // The page's dialogs each press or answer lets it show.
@@ -116,8 +118,9 @@ public:
     // The first of `frames` asks for `request` next (Print, or NewWindow).
     void Asking(Request request, Frames frames) { AskingFor(request) = std::move(frames); }
     // Runs the main loop until the page's process has said which frame asks
-    // for `request`, ReportWaitMs at most: the engine's print dialog and a new
-    // page run one within the engine's signal too.
+    // for `request` and, after a press on the page, where the press landed,
+    // ReportWaitMs at most: the engine's print dialog and a new page run one
+    // within the engine's signal too.
     void AwaitReport(Request request);
 
     // Whether the user's gesture allows `request` now; what it allows is spent.
