@@ -695,7 +695,7 @@ TEST(UserGesture, ARequestWaitsForWhereThePressLanded)
     const struct {
         const char* what;
         Request request;
-        bool pressed;      // the user pressed on the page
+        bool pressed;       // the user pressed on the page
         int landedAfterMs;  // the report of where, this long after the request; -1: none
         bool allowed;
     } cases[] = {
